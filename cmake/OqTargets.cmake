@@ -1,0 +1,35 @@
+# Common settings for every library and test target of the project.
+
+set(OQ_WARNINGS -Wall -Wextra -Wpedantic)
+if(OQ_WERROR)
+    list(APPEND OQ_WARNINGS -Werror)
+endif()
+
+if(OQ_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# oq_add_library(NAME SOURCES ... DEPS ...): one static library per layer; the repository root
+# is the include root, so headers are included as "layer/file.h".
+function(oq_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${OQ_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# oq_add_test_suite(NAME SOURCES ... DEPS ...): one GoogleTest binary per layer, registered
+# with CTest test by test.
+function(oq_add_test_suite name)
+    if(NOT OQ_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE ${OQ_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} oq_test_main GTest::gtest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,64 @@
+// File-system calls: the attributes of a path, delete, move, directories, and the C runtime's
+// numbered files. Paths are wide; the POSIX backend turns every '\' into '/' and passes UTF-8.
+#pragma once
+
+#include <cstdint>
+
+namespace oq::platform {
+
+struct PathInfo {
+    bool isDirectory = false;
+    bool isLink = false;    // only from PathInfoGet with followLinks false
+    bool readOnly = false;  // POSIX: the owner-write bit is clear
+    std::uint64_t size = 0;
+};
+
+// GetFileAttributesW / stat (lstat when followLinks is false). False with the last error set.
+bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks = true);
+
+// DeleteFileW: refuses directories and read-only files (5). False with the last error set.
+bool FileDelete(const char16_t* path);
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING): a target that is a directory or read-only gives 5,
+// another device 17. False with the last error set.
+bool FileMove(const char16_t* from, const char16_t* to);
+
+// _wmkdir / _wrmdir: 0, or -1 with errno set (MSVC's numbers: ENOENT 2, EEXIST 17, EACCES 13).
+int CrtMkdir(const char16_t* path);
+int CrtRmdir(const char16_t* path);
+
+// The C runtime's numbered files (_wopen, _read, _write, _commit, _chsize_s, _close). Flags are
+// MSVC's _O_ values below; mode is _S_IREAD | _S_IWRITE style (POSIX creates with 0666 under
+// the umask). Every call returns -1 with errno set on failure. CrtWrite loops over short writes
+// and fails when it cannot complete.
+enum : int {
+    kCrtRdOnly = 0x0000,
+    kCrtWrOnly = 0x0001,
+    kCrtRdWr = 0x0002,
+    kCrtAppend = 0x0008,
+    kCrtCreat = 0x0100,
+    kCrtTrunc = 0x0200,
+    kCrtExcl = 0x0400,
+    kCrtBinary = 0x8000,
+};
+enum : int { kCrtModeRead = 0x0100, kCrtModeWrite = 0x0080 };
+
+int CrtOpen(const char16_t* path, int flags, int mode);
+std::int64_t CrtRead(int fd, void* buffer, std::uint32_t count);
+std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count);
+int CrtCommit(int fd);
+int CrtChangeSize(int fd, std::int64_t size);
+int CrtClose(int fd);
+
+// Fault seams for tests, per thread, reset in every fixture.
+namespace fault {
+// The k-th file open from now (CrtOpen and the file layer's opens) fails with access denied.
+void OpenAccessDeniedNth(std::uint32_t k);
+// After `bytes` more bytes have been written, writes fail as on a full disk (a short write).
+void WriteLimit(std::uint64_t bytes);
+// The k-th read from now fails with an I/O error.
+void ReadFailNth(std::uint32_t k);
+// Switches every file fault off.
+void FileReset();
+}  // namespace fault
+
+}  // namespace oq::platform
