@@ -22,6 +22,10 @@ bool FileDelete(const char16_t* path);
 // another device 17. False with the last error set.
 bool FileMove(const char16_t* from, const char16_t* to);
 
+// Gives `to` the permissions of `from`: the mode bits on POSIX, the read-only attribute on
+// Windows. False with the last error set.
+bool PermissionsCopy(const char16_t* from, const char16_t* to);
+
 // _wmkdir / _wrmdir: 0, or -1 with errno set (MSVC's numbers: ENOENT 2, EEXIST 17, EACCES 13).
 int CrtMkdir(const char16_t* path);
 int CrtRmdir(const char16_t* path);

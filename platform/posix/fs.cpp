@@ -1,10 +1,169 @@
 #include "platform/fs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/last_error.h"
+#include "platform/posix/errno_map.h"
+#include "platform/posix/file_faults.h"
+#include "platform/posix/native_path.h"
+
 namespace oq::platform {
-namespace fault {
-void OpenAccessDeniedNth(std::uint32_t) {}
-void WriteLimit(std::uint64_t) {}
-void ReadFailNth(std::uint32_t) {}
-void FileReset() {}
-}  // namespace fault
+namespace {
+
+using posix::ErrnoUse;
+using posix::FailFromErrno;
+using posix::NativePath;
+
+bool FailAccessDenied() {
+    LastErrorSet(kErrorAccessDenied);
+    return false;
+}
+
+// stat or lstat of a native path; false when it does not exist (errno is set).
+bool Stat(const std::string& native, struct stat& info, bool followLinks) {
+    return (followLinks ? stat(native.c_str(), &info) : lstat(native.c_str(), &info)) == 0;
+}
+
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// DeleteFile and MoveFileEx refuse to delete or replace directories and read-only files (a link
+// is deleted or replaced itself, whatever its target).
+bool WindowsRefusesToReplace(const struct stat& info) {
+    return S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && IsReadOnly(info));
+}
+
+int OpenFlags(int crtFlags) {
+    int flags = O_CLOEXEC;
+    if ((crtFlags & kCrtRdWr) != 0) {
+        flags |= O_RDWR;
+    } else if ((crtFlags & kCrtWrOnly) != 0) {
+        flags |= O_WRONLY;
+    }
+    if ((crtFlags & kCrtAppend) != 0) flags |= O_APPEND;
+    if ((crtFlags & kCrtCreat) != 0) flags |= O_CREAT;
+    if ((crtFlags & kCrtTrunc) != 0) flags |= O_TRUNC;
+    if ((crtFlags & kCrtExcl) != 0) flags |= O_EXCL;
+    return flags;
+}
+
+}  // namespace
+
+bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    struct stat status;
+    if (!Stat(native, status, followLinks)) return FailFromErrno(errno);
+    info.isDirectory = S_ISDIR(status.st_mode);
+    info.isLink = S_ISLNK(status.st_mode);
+    info.readOnly = IsReadOnly(status);
+    info.size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+bool FileDelete(const char16_t* path) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    struct stat status;
+    if (!Stat(native, status, false)) return FailFromErrno(errno);
+    if (WindowsRefusesToReplace(status)) return FailAccessDenied();
+    if (unlink(native.c_str()) != 0) return FailFromErrno(errno);
+    return true;
+}
+
+bool FileMove(const char16_t* from, const char16_t* to) {
+    std::string nativeFrom;
+    std::string nativeTo;
+    if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return false;
+    // rename would replace an empty directory or a read-only file; MoveFileEx refuses both.
+    struct stat target;
+    if (Stat(nativeTo, target, false) && WindowsRefusesToReplace(target)) {
+        return FailAccessDenied();
+    }
+    if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+        return FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
+    }
+    return true;
+}
+
+bool PermissionsCopy(const char16_t* from, const char16_t* to) {
+    std::string nativeFrom;
+    std::string nativeTo;
+    if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return false;
+    struct stat source;
+    if (!Stat(nativeFrom, source, true)) return FailFromErrno(errno);
+    if (chmod(nativeTo.c_str(), source.st_mode & 07777) != 0) return FailFromErrno(errno);
+    return true;
+}
+
+int CrtMkdir(const char16_t* path) {
+    std::string native;
+    if (!NativePath(path, native)) return -1;
+    return mkdir(native.c_str(), 0777);
+}
+
+int CrtRmdir(const char16_t* path) {
+    std::string native;
+    if (!NativePath(path, native)) return -1;
+    return rmdir(native.c_str());
+}
+
+int CrtOpen(const char16_t* path, int flags, int mode) {
+    std::string native;
+    if (!NativePath(path, native)) return -1;
+    if (posix::OpenFaultInjected()) return -1;
+    // Without the write permission the file is created read-only; else the umask decides.
+    const mode_t permissions = (mode & kCrtModeWrite) != 0 ? 0666 : 0444;
+    int fd;
+    do {
+        fd = open(native.c_str(), OpenFlags(flags), permissions);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::int64_t CrtRead(int fd, void* buffer, std::uint32_t count) {
+    if (posix::ReadFaultInjected()) return -1;
+    ssize_t got;
+    do {
+        got = read(fd, buffer, count);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    std::size_t left = count;
+    while (left != 0) {
+        const std::size_t allowed = posix::WriteAllowance(left);
+        if (allowed == 0) return -1;
+        const ssize_t put = write(fd, bytes, allowed);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            // A write that moves nothing cannot complete: a full disk, as _write reports it.
+            if (put == 0) errno = ENOSPC;
+            return -1;
+        }
+        posix::WriteDone(static_cast<std::size_t>(put));
+        bytes += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    return count;
+}
+
+int CrtCommit(int fd) { return fsync(fd); }
+
+int CrtChangeSize(int fd, std::int64_t size) {
+    if (size < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ftruncate(fd, static_cast<off_t>(size));
+}
+
+int CrtClose(int fd) { return close(fd); }
+
 }  // namespace oq::platform

@@ -1,0 +1,67 @@
+#include "platform/dir_list.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/errno_map.h"
+#include "platform/posix/native_path.h"
+
+namespace oq::platform {
+
+// The names are read whole at open, so that they can be delivered sorted.
+class DirListing {
+public:
+    std::vector<DirEntry> entries;
+    std::size_t next = 0;
+};
+
+namespace {
+
+// Reads every name that can be named back; a directory link counts as a directory, as a
+// junction does on Windows.
+void ReadEntries(DIR* dir, std::vector<DirEntry>& entries) {
+    const int dirFd = dirfd(dir);
+    while (const dirent* item = readdir(dir)) {
+        const std::size_t length = std::strlen(item->d_name);
+        if (std::memchr(item->d_name, '\\', length) != nullptr) continue;
+        DirEntry entry;
+        if (!posix::WideName(item->d_name, length, entry.name)) continue;
+        struct stat info;
+        entry.isDirectory = fstatat(dirFd, item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}
+
+}  // namespace
+
+DirListing* DirOpen(const char16_t* directory) {
+    std::string native;
+    if (!posix::NativePath(directory, native)) return nullptr;
+    DIR* dir = opendir(native.empty() ? "." : native.c_str());
+    if (dir == nullptr) {
+        posix::FailFromErrno(errno);
+        return nullptr;
+    }
+    auto* listing = new DirListing;
+    ReadEntries(dir, listing->entries);
+    closedir(dir);
+    return listing;
+}
+
+bool DirNext(DirListing* listing, DirEntry& entry) {
+    if (listing->next == listing->entries.size()) return false;
+    entry = listing->entries[listing->next++];
+    return true;
+}
+
+void DirClose(DirListing* listing) { delete listing; }
+
+}  // namespace oq::platform

@@ -1,0 +1,60 @@
+#include "platform/posix/file_faults.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/fs.h"
+
+namespace oq::platform {
+namespace {
+
+struct FileFaults {
+    std::uint32_t openDeniedNth = 0;  // 0: off; counts down to the failing open
+    std::uint32_t readFailNth = 0;    // 0: off; counts down to the failing read
+    bool writeLimited = false;
+    std::uint64_t writeLeft = 0;
+};
+
+thread_local FileFaults tFaults;
+
+// Counts down a "k-th call from now" seam; true for the call it hits.
+bool CountDown(std::uint32_t& nth) { return nth != 0 && --nth == 0; }
+
+}  // namespace
+
+namespace fault {
+void OpenAccessDeniedNth(std::uint32_t k) { tFaults.openDeniedNth = k; }
+void WriteLimit(std::uint64_t bytes) {
+    tFaults.writeLimited = true;
+    tFaults.writeLeft = bytes;
+}
+void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
+void FileReset() { tFaults = FileFaults{}; }
+}  // namespace fault
+
+namespace posix {
+
+bool OpenFaultInjected() {
+    if (!CountDown(tFaults.openDeniedNth)) return false;
+    errno = EACCES;
+    return true;
+}
+
+std::size_t WriteAllowance(std::size_t count) {
+    if (!tFaults.writeLimited || count <= tFaults.writeLeft) return count;
+    if (tFaults.writeLeft == 0) errno = ENOSPC;
+    return static_cast<std::size_t>(tFaults.writeLeft);
+}
+
+void WriteDone(std::size_t written) {
+    if (tFaults.writeLimited) tFaults.writeLeft -= written;
+}
+
+bool ReadFaultInjected() {
+    if (!CountDown(tFaults.readFailNth)) return false;
+    errno = EIO;
+    return true;
+}
+
+}  // namespace posix
+}  // namespace oq::platform

@@ -1,0 +1,17 @@
+// POSIX backend: the file fault seams, as every file call of the backend consults them.
+#pragma once
+
+#include <cstddef>
+
+namespace oq::platform::posix {
+
+// True when this open must fail as access denied (errno EACCES is set).
+bool OpenFaultInjected();
+// How many of `count` bytes the next write may pass: `count` without a limit, else what is left
+// of the limit; 0 means the disk is full (errno ENOSPC is set). Call WriteDone after the write.
+std::size_t WriteAllowance(std::size_t count);
+void WriteDone(std::size_t written);
+// True when this read must fail with an I/O error (errno EIO is set).
+bool ReadFaultInjected();
+
+}  // namespace oq::platform::posix

@@ -1,0 +1,55 @@
+#include "platform/mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace oq::platform {
+namespace {
+
+// Built and used during static initialisation, as the library's own mutex is.
+Mutex gStaticMutex;
+const bool gLockedAtStart = [] {
+    gStaticMutex.Lock();
+    const bool owned = gStaticMutex.IsOwnedByCaller();
+    gStaticMutex.Unlock();
+    return owned;
+}();
+
+// Runs `action` on another thread and returns its answer.
+template <class F>
+bool OnOtherThread(F action) {
+    bool answer = false;
+    std::thread([&] { answer = action(); }).join();
+    return answer;
+}
+
+TEST(Mutex, IsRecursiveAndKnowsItsOwner) {
+    EXPECT_TRUE(gLockedAtStart);
+    Mutex mutex;
+    EXPECT_FALSE(mutex.IsOwnedByCaller());
+    mutex.Lock();
+    mutex.Lock();
+    EXPECT_TRUE(mutex.IsOwnedByCaller());
+    EXPECT_FALSE(OnOtherThread([&] { return mutex.IsOwnedByCaller(); }));
+    EXPECT_FALSE(OnOtherThread([&] { return mutex.TryLock(); }));
+    mutex.Unlock();
+    EXPECT_TRUE(mutex.IsOwnedByCaller());
+    EXPECT_FALSE(OnOtherThread([&] { return mutex.TryLock(); }));
+    mutex.Unlock();
+    EXPECT_FALSE(mutex.IsOwnedByCaller());
+    EXPECT_TRUE(OnOtherThread([&] {
+        if (!mutex.TryLock()) return false;
+        const bool owned = mutex.IsOwnedByCaller();
+        mutex.Unlock();
+        return owned;
+    }));
+    EXPECT_TRUE(mutex.TryLock());
+    EXPECT_TRUE(mutex.TryLock());
+    mutex.Unlock();
+    mutex.Unlock();
+    EXPECT_FALSE(mutex.IsOwnedByCaller());
+}
+
+}  // namespace
+}  // namespace oq::platform
