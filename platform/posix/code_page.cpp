@@ -20,13 +20,17 @@ int Fail(std::uint32_t error) {
     return 0;
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Where converted units go: counted only (measuring) or also stored, as long as they fit.
 template <class Unit>
 class Sink {
-public:
+  public:
     Sink(Unit* out, int capacity) : out(capacity > 0 ? out : nullptr), capacity(capacity) {}
 
     void Put(std::uint32_t unit) {
@@ -41,7 +45,7 @@ public:
         return static_cast<int>(count);
     }
 
-private:
+  private:
     Unit* out;
     std::int64_t capacity;
     std::int64_t count = 0;
@@ -166,14 +170,19 @@ int ToNarrow(std::uint32_t codePage, const char16_t* text, int length, char* out
     if (!ArgumentsValid(text, length, out, capacity)) return Fail(kErrorInvalidParameter);
     Sink<char> sink(out, capacity);
     switch (codePage) {
-        case kCodePageAnsi: Utf8FromUnits(text, length, sink); return sink.Result();
-        case kCodePageUsAscii: Ascii(text, length, sink); return sink.Result();
+        case kCodePageAnsi:
+            Utf8FromUnits(text, length, sink);
+            return sink.Result();
+        case kCodePageUsAscii:
+            Ascii(text, length, sink);
+            return sink.Result();
         case kCodePageShiftJis:
             return ThroughIcu(capacity, [&](UConverter* converter, UErrorCode* status) {
                 return ucnv_fromUChars(converter, capacity > 0 ? out : nullptr, capacity, text,
                                        length, status);
             });
-        default: return Fail(kErrorInvalidParameter);
+        default:
+            return Fail(kErrorInvalidParameter);
     }
 }
 
@@ -181,14 +190,19 @@ int ToWide(std::uint32_t codePage, const char* text, int length, char16_t* out, 
     if (!ArgumentsValid(text, length, out, capacity)) return Fail(kErrorInvalidParameter);
     Sink<char16_t> sink(out, capacity);
     switch (codePage) {
-        case kCodePageAnsi: UnitsFromUtf8(text, length, sink); return sink.Result();
-        case kCodePageUsAscii: Ascii(text, length, sink); return sink.Result();
+        case kCodePageAnsi:
+            UnitsFromUtf8(text, length, sink);
+            return sink.Result();
+        case kCodePageUsAscii:
+            Ascii(text, length, sink);
+            return sink.Result();
         case kCodePageShiftJis:
             return ThroughIcu(capacity, [&](UConverter* converter, UErrorCode* status) {
                 return ucnv_toUChars(converter, capacity > 0 ? out : nullptr, capacity, text,
                                      length, status);
             });
-        default: return Fail(kErrorInvalidParameter);
+        default:
+            return Fail(kErrorInvalidParameter);
     }
 }
 

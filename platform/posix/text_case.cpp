@@ -47,9 +47,8 @@ UCollator* OpenTailored(const char* locale) {
     ucol_close(base);
     all += kWordSortRule;
     UParseError where;
-    UCollator* tailored =
-        ucol_openRules(all.data(), static_cast<std::int32_t>(all.size()), UCOL_DEFAULT,
-                       UCOL_SECONDARY, &where, &status);
+    UCollator* tailored = ucol_openRules(all.data(), static_cast<std::int32_t>(all.size()),
+                                         UCOL_DEFAULT, UCOL_SECONDARY, &where, &status);
     if (U_FAILURE(status)) return nullptr;
     return tailored;
 }
@@ -93,7 +92,9 @@ UCollator* ThreadCollator() {
     return thread.collator;
 }
 
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
 // The simple mapping `to` of c where `back` returns it to c; else c.
 UChar32 RoundTrip(UChar32 c, UChar32 (*to)(UChar32), UChar32 (*back)(UChar32)) {
@@ -151,11 +152,21 @@ int CompareNoCase(const char16_t* a, std::uint32_t aLength, const char16_t* b,
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
-char16_t ToUpper(char16_t unit) { return MapUnit(unit, u_toupper, u_tolower); }
-char16_t ToLower(char16_t unit) { return MapUnit(unit, u_tolower, u_toupper); }
-void ToUpper(char16_t* units, std::uint32_t length) { MapRange(units, length, u_toupper, u_tolower); }
-void ToLower(char16_t* units, std::uint32_t length) { MapRange(units, length, u_tolower, u_toupper); }
+char16_t ToUpper(char16_t unit) {
+    return MapUnit(unit, u_toupper, u_tolower);
+}
+char16_t ToLower(char16_t unit) {
+    return MapUnit(unit, u_tolower, u_toupper);
+}
+void ToUpper(char16_t* units, std::uint32_t length) {
+    MapRange(units, length, u_toupper, u_tolower);
+}
+void ToLower(char16_t* units, std::uint32_t length) {
+    MapRange(units, length, u_tolower, u_toupper);
+}
 
-bool IsAlpha(char16_t unit) { return u_isalpha(unit) != 0; }
+bool IsAlpha(char16_t unit) {
+    return u_isalpha(unit) != 0;
+}
 
 }  // namespace oq::platform

@@ -48,9 +48,9 @@ TEST(CodePage, AnsiDecodesUtf8AndReplacesEachIllFormedPart) {
         {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
         {"\xFF", u"\uFFFD"},
         {"\x80z", u"\uFFFDz"},
-        {"\xC0\x80", u"\uFFFD\uFFFD"},          // overlong
+        {"\xC0\x80", u"\uFFFD\uFFFD"},            // overlong
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
-        {"\xE2\x82", u"\uFFFD"},                 // cut at the end
+        {"\xE2\x82", u"\uFFFD"},                  // cut at the end
         {"\xE2\x82z", u"\uFFFDz"},
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xEF\xBF\xBD", u"\uFFFD"},

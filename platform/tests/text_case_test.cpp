@@ -21,11 +21,18 @@ TEST(TextCase, CompareNoCaseIgnoresCaseButNotAccents) {
         int expected;
     };
     const Case cases[] = {
-        {u"abc", u"ABC", 0},   {u"a", u"B", -1},       {u"B", u"a", 1},
-        {u"\u00E9", u"\u00C9", 0}, {u"ete", u"\u00E9t\u00E9", -1}, {u"", u"", 0},
-        {u"", u"a", -1},       {u"ab", u"a", 1},
+        {u"abc", u"ABC", 0},
+        {u"a", u"B", -1},
+        {u"B", u"a", 1},
+        {u"\u00E9", u"\u00C9", 0},
+        {u"ete", u"\u00E9t\u00E9", -1},
+        {u"", u"", 0},
+        {u"", u"a", -1},
+        {u"ab", u"a", 1},
         // Word sort: hyphen and apostrophe weigh less than any letter.
-        {u"coop", u"co-op", -1}, {u"co-op", u"cop", -1}, {u"its", u"it's", -1},
+        {u"coop", u"co-op", -1},
+        {u"co-op", u"cop", -1},
+        {u"its", u"it's", -1},
         {u"it's", u"itself", -1},
     };
     for (const Case& c : cases) {
