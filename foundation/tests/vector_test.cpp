@@ -9,6 +9,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/mem_alloc.h"
+#include "foundation/string_base.h"
 #include "foundation/tests/expect_thrown.h"
 #include "platform/alloc.h"
 
@@ -249,6 +250,31 @@ TEST_F(VectorTest, SwapExchangesTheBuffers) {
     EXPECT_EQ(a.Begin(), nullptr);
     EXPECT_EQ(b.Begin(), buffer);
     EXPECT_EQ(Values(b), (std::vector<int>{0, 1}));
+}
+
+// The system's own element: a string whose copy allocates. Growing a full vector of three makes
+// five allocations (the buffer, three copies, the new element); failing any one of them leaves
+// the vector as it was.
+TEST(VectorOfStrings, AFailedAllocationDuringGrowthLeavesTheVectorUnchanged) {
+    Vector<String> v;
+    for (const char16_t* text : {u"alpha", u"beta", u"gamma"}) v.PushBack(String(text));
+    ASSERT_EQ(v.Capacity(), 3u);
+    const String* const buffer = v.Begin();
+    const String element(u"delta");
+    for (std::uint32_t k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        platform::fault::AllocFailNth(k);
+        EXPECT_THROW(v.PushBack(element), BadAllocation);
+        platform::fault::AllocFailNth(0);
+        EXPECT_EQ(v.Begin(), buffer);
+        ASSERT_EQ(v.Size(), 3u);
+        EXPECT_EQ(std::u16string(v.At(2)->CStr()), u"gamma");
+    }
+    platform::fault::AllocFailNth(6);
+    v.PushBack(element);
+    EXPECT_EQ(v.Capacity(), 7u);
+    EXPECT_EQ(std::u16string(v.At(3)->CStr()), u"delta");
+    EXPECT_EQ(std::u16string(v.At(0)->CStr()), u"alpha");
 }
 
 }  // namespace
