@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "foundation/string_fwd.h"
+#include "foundation/text_compare.h"
 
 namespace oq::rgo {
 
@@ -170,7 +171,9 @@ private:
 // The order of maps and sets keyed by exact text (ordinal, unit by unit).
 struct LessOrdinal {
     template <class S>
-    bool operator()(const S& a, const S& b) const;
+    bool operator()(const S& a, const S& b) const {
+        return CompareOrdinal(a.Begin(), a.End(), b.Begin(), b.End()) < 0;
+    }
 };
 
 extern template class StringBase<char16_t, LocaleAnsi>;
