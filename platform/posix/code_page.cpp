@@ -142,14 +142,16 @@ void Ascii(const From* text, int length, Sink<Unit>& sink) {
     }
 }
 
-// Shift-JIS through ICU's converter, with '?' for characters it cannot map.
-template <class Convert>
-int ThroughIcu(std::int64_t capacity, Convert convert) {
+// Shift-JIS through ICU's converter (ucnv_fromUChars or ucnv_toUChars), with '?' for
+// characters it cannot map.
+template <class In, class Out, class IcuConvert>
+int ThroughIcu(const In* text, int length, Out* out, int capacity, IcuConvert convert) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open("cp932", &status);
     if (U_FAILURE(status)) return Fail(kErrorInvalidParameter);
     ucnv_setSubstChars(converter, "?", 1, &status);
-    const int result = convert(converter, &status);
+    const int result =
+        convert(converter, capacity > 0 ? out : nullptr, capacity, text, length, &status);
     ucnv_close(converter);
     if (status == U_BUFFER_OVERFLOW_ERROR && capacity > 0) return Fail(kErrorInsufficientBuffer);
     if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
@@ -158,52 +160,37 @@ int ThroughIcu(std::int64_t capacity, Convert convert) {
     return result;
 }
 
-// The argument rules of WideCharToMultiByte and MultiByteToWideChar.
-bool ArgumentsValid(const void* text, int length, const void* out, int capacity) {
-    if (text == nullptr || length <= 0 || capacity < 0) return false;
-    return capacity == 0 || out != nullptr;
+// Both directions in the shape of WideCharToMultiByte and MultiByteToWideChar: the argument
+// rules, then the code page's conversion.
+template <class In, class Out, class Utf8Convert, class IcuConvert>
+int Convert(std::uint32_t codePage, const In* text, int length, Out* out, int capacity,
+            Utf8Convert utf8, IcuConvert icu) {
+    if (text == nullptr || length <= 0 || capacity < 0 || (capacity > 0 && out == nullptr)) {
+        return Fail(kErrorInvalidParameter);
+    }
+    Sink<Out> sink(out, capacity);
+    switch (codePage) {
+        case kCodePageAnsi:
+            utf8(text, length, sink);
+            return sink.Result();
+        case kCodePageUsAscii:
+            Ascii(text, length, sink);
+            return sink.Result();
+        case kCodePageShiftJis:
+            return ThroughIcu(text, length, out, capacity, icu);
+        default:
+            return Fail(kErrorInvalidParameter);
+    }
 }
 
 }  // namespace
 
 int ToNarrow(std::uint32_t codePage, const char16_t* text, int length, char* out, int capacity) {
-    if (!ArgumentsValid(text, length, out, capacity)) return Fail(kErrorInvalidParameter);
-    Sink<char> sink(out, capacity);
-    switch (codePage) {
-        case kCodePageAnsi:
-            Utf8FromUnits(text, length, sink);
-            return sink.Result();
-        case kCodePageUsAscii:
-            Ascii(text, length, sink);
-            return sink.Result();
-        case kCodePageShiftJis:
-            return ThroughIcu(capacity, [&](UConverter* converter, UErrorCode* status) {
-                return ucnv_fromUChars(converter, capacity > 0 ? out : nullptr, capacity, text,
-                                       length, status);
-            });
-        default:
-            return Fail(kErrorInvalidParameter);
-    }
+    return Convert(codePage, text, length, out, capacity, Utf8FromUnits, ucnv_fromUChars);
 }
 
 int ToWide(std::uint32_t codePage, const char* text, int length, char16_t* out, int capacity) {
-    if (!ArgumentsValid(text, length, out, capacity)) return Fail(kErrorInvalidParameter);
-    Sink<char16_t> sink(out, capacity);
-    switch (codePage) {
-        case kCodePageAnsi:
-            UnitsFromUtf8(text, length, sink);
-            return sink.Result();
-        case kCodePageUsAscii:
-            Ascii(text, length, sink);
-            return sink.Result();
-        case kCodePageShiftJis:
-            return ThroughIcu(capacity, [&](UConverter* converter, UErrorCode* status) {
-                return ucnv_toUChars(converter, capacity > 0 ? out : nullptr, capacity, text,
-                                     length, status);
-            });
-        default:
-            return Fail(kErrorInvalidParameter);
-    }
+    return Convert(codePage, text, length, out, capacity, UnitsFromUtf8, ucnv_toUChars);
 }
 
 }  // namespace oq::platform

@@ -28,7 +28,7 @@ std::u16string Wide(std::uint32_t codePage, std::string_view text) {
     return out;
 }
 
-TEST(CodePage, AnsiIsUtf8WithPairsAndReplacement) {
+TEST(PlatformCodePage, AnsiIsUtf8WithPairsAndReplacement) {
     EXPECT_EQ(Narrow(kCodePageAnsi, u"a\u20AC\u00E9\u4E2D"), "a\xE2\x82\xAC\xC3\xA9\xE4\xB8\xAD");
     EXPECT_EQ(Narrow(kCodePageAnsi, u"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(Narrow(kCodePageAnsi, u"\xD800"), "\xEF\xBF\xBD");
@@ -37,7 +37,7 @@ TEST(CodePage, AnsiIsUtf8WithPairsAndReplacement) {
     EXPECT_EQ(Narrow(kCodePageAnsi, std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
 }
 
-TEST(CodePage, AnsiDecodesUtf8AndReplacesEachIllFormedPart) {
+TEST(PlatformCodePage, AnsiDecodesUtf8AndReplacesEachIllFormedPart) {
     struct Case {
         std::string_view bytes;
         std::u16string_view units;
@@ -58,18 +58,18 @@ TEST(CodePage, AnsiDecodesUtf8AndReplacesEachIllFormedPart) {
     for (const Case& c : cases) EXPECT_EQ(Wide(kCodePageAnsi, c.bytes), c.units) << c.bytes;
 }
 
-TEST(CodePage, UsAsciiWritesQuestionMarks) {
+TEST(PlatformCodePage, UsAsciiWritesQuestionMarks) {
     EXPECT_EQ(Narrow(kCodePageUsAscii, u"A~\u4E00\u00FF"), "A~??");
     EXPECT_EQ(Wide(kCodePageUsAscii, "A~\xFF"), u"A~?");
 }
 
-TEST(CodePage, ShiftJisThroughIcu) {
+TEST(PlatformCodePage, ShiftJisThroughIcu) {
     EXPECT_EQ(Narrow(kCodePageShiftJis, u"A\u3042"), "A\x82\xA0");
     EXPECT_EQ(Narrow(kCodePageShiftJis, u"\u00E9"), "?");
     EXPECT_EQ(Wide(kCodePageShiftJis, "A\x82\xA0"), u"A\u3042");
 }
 
-TEST(CodePage, FailuresSetTheLastError) {
+TEST(PlatformCodePage, FailuresSetTheLastError) {
     char out[4];
     char16_t wide[4];
     LastErrorSet(0);

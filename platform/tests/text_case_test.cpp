@@ -15,7 +15,7 @@ int Compare(std::u16string_view a, std::u16string_view b) {
                          static_cast<std::uint32_t>(b.size()));
 }
 
-TEST(TextCase, CompareNoCaseIgnoresCaseButNotAccents) {
+TEST(PlatformTextCase, CompareNoCaseIgnoresCaseButNotAccents) {
     struct Case {
         std::u16string_view a, b;
         int expected;
@@ -41,7 +41,7 @@ TEST(TextCase, CompareNoCaseIgnoresCaseButNotAccents) {
     }
 }
 
-TEST(TextCase, CompareNoCaseUsesExplicitLengths) {
+TEST(PlatformTextCase, CompareNoCaseUsesExplicitLengths) {
     const char16_t text[] = u"abcABD";
     EXPECT_EQ(CompareNoCase(text, 3, text + 3, 2), 1);  // "abc" / "AB"
     EXPECT_EQ(CompareNoCase(text, 2, text + 3, 2), 0);  // "ab" / "AB"
@@ -51,7 +51,7 @@ TEST(TextCase, CompareNoCaseUsesExplicitLengths) {
     EXPECT_EQ(CompareNoCase(embedded, 3, other, 3), -1);
 }
 
-TEST(TextCase, EveryThreadComparesWithItsOwnCollator) {
+TEST(PlatformTextCase, EveryThreadComparesWithItsOwnCollator) {
     int results[4] = {};
     std::thread threads[4];
     for (int i = 0; i < 4; ++i) {
@@ -63,7 +63,7 @@ TEST(TextCase, EveryThreadComparesWithItsOwnCollator) {
     for (int r : results) EXPECT_EQ(r, 0);
 }
 
-TEST(TextCase, CollationLocaleFromEnvironmentValues) {
+TEST(PlatformTextCase, CollationLocaleFromEnvironmentValues) {
     using posix::CollationLocaleName;
     EXPECT_EQ(CollationLocaleName(nullptr, nullptr, nullptr), "en_US");
     EXPECT_EQ(CollationLocaleName("", "", ""), "en_US");
@@ -75,7 +75,7 @@ TEST(TextCase, CollationLocaleFromEnvironmentValues) {
     EXPECT_EQ(CollationLocaleName("", "fr_FR.ISO-8859-1", "de_DE"), "fr_FR");
 }
 
-TEST(TextCase, SingleUnitCaseOnlyWhereItRoundTrips) {
+TEST(PlatformTextCase, SingleUnitCaseOnlyWhereItRoundTrips) {
     struct Case {
         char16_t unit, upper, lower;
     };
@@ -96,7 +96,7 @@ TEST(TextCase, SingleUnitCaseOnlyWhereItRoundTrips) {
     }
 }
 
-TEST(TextCase, RangeCaseWorksPerCodePointAndKeepsTheLength) {
+TEST(PlatformTextCase, RangeCaseWorksPerCodePointAndKeepsTheLength) {
     // Deseret small letter (U+10428) upper-cases to U+10400; a lone surrogate stays.
     std::u16string text = u"stra\u00DFe \U00010428 \xDC01x";
     ToUpper(text.data(), static_cast<std::uint32_t>(text.size()));
@@ -108,7 +108,7 @@ TEST(TextCase, RangeCaseWorksPerCodePointAndKeepsTheLength) {
     EXPECT_EQ(cut, u"\U00010428");
 }
 
-TEST(TextCase, IsAlphaTakesLettersOfEveryScript) {
+TEST(PlatformTextCase, IsAlphaTakesLettersOfEveryScript) {
     EXPECT_TRUE(IsAlpha(u'c'));
     EXPECT_TRUE(IsAlpha(u'\u00E9'));
     EXPECT_TRUE(IsAlpha(u'\u03A9'));

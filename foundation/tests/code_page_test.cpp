@@ -1,0 +1,96 @@
+#include "foundation/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/exception.h"
+#include "foundation/tests/expect_thrown.h"
+
+namespace oq::rgo::osdep {
+namespace {
+
+using exception::InvalidLocale;
+using testing::ExpectThrownAt;
+
+template <class Unit>
+std::basic_string<Unit> Text(const ConvertedText<Unit>& converted) {
+    EXPECT_EQ(*converted.end, 0);
+    return std::basic_string<Unit>(converted.text.get(), converted.end);
+}
+
+std::string Narrow(std::u16string_view units, const char* locale) {
+    return Text(WideToAnsi(units.data(), units.data() + units.size(), locale));
+}
+
+std::u16string Wide(std::string_view bytes, const char* locale) {
+    return Text(AnsiToWide(bytes.data(), bytes.data() + bytes.size(), locale));
+}
+
+TEST(CodePage, LocaleNamesAreComparedExactly) {
+    EXPECT_EQ(GetCodePageID(""), 0u);
+    EXPECT_EQ(GetCodePageID("US-ASCII"), 20127u);
+    EXPECT_EQ(GetCodePageID("cp932"), 932u);
+    for (const char* name : {"us-ascii", "UTF-8", "US-ASCII ", "CP932", "cp9320"}) {
+        ExpectThrownAt<InvalidLocale>([&] { GetCodePageID(name); }, "_GetCodePageID", 58);
+    }
+}
+
+TEST(CodePage, TheCodePageIsLookedUpBeforeTheEmptyRange) {
+    const char16_t* none = u"";
+    EXPECT_EQ(Text(WideToAnsi(none, none, "cp932")), "");
+    EXPECT_EQ(Text(AnsiToWide("", "", "cp932")), u"");
+    ExpectThrownAt<InvalidLocale>([&] { WideToAnsi(none, none, "us-ascii"); }, "_GetCodePageID",
+                                  58);
+    ExpectThrownAt<InvalidLocale>([&] { AnsiToWide("", "", "us-ascii"); }, "_GetCodePageID", 58);
+    ExpectThrownAt<InvalidLocale>([&] { AnsiToWide("abc", 0, "x"); }, "_GetCodePageID", 58);
+}
+
+TEST(CodePage, AnsiIsUtf8WithSurrogatePairsAndReplacement) {
+    EXPECT_EQ(Narrow(u"a\u20AC\u00E9\u4E2D", ""), "a\xE2\x82\xAC\xC3\xA9\xE4\xB8\xAD");
+    EXPECT_EQ(Narrow(u"\xD800", ""), "\xEF\xBF\xBD");
+    EXPECT_EQ(Narrow(u"\xD83D\xDE00", ""), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Wide("\xFF", ""), u"\uFFFD");
+    EXPECT_EQ(Wide("a\xE2\x82\xAC\xF0\x9F\x98\x80", ""), u"a\u20AC\xD83D\xDE00");
+}
+
+TEST(CodePage, UsAsciiAndShiftJis) {
+    EXPECT_EQ(Narrow(u"A\u4E00", "US-ASCII"), "A?");
+    EXPECT_EQ(Wide("A\x82", "US-ASCII"), u"A?");
+    EXPECT_EQ(Narrow(u"\u3042", "cp932"), "\x82\xA0");
+    EXPECT_EQ(Wide("\x82\xA0", "cp932"), u"\u3042");
+}
+
+TEST(CodePage, ConvenienceForms) {
+    ConvertedText<char> narrow = WideToAnsi(u"\u00E9t\u00E9", "");
+    EXPECT_EQ(narrow.end - narrow.text.get(), 5);
+    EXPECT_EQ(Text(narrow), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Text(AnsiToWide("\xC3\xA9t\xC3\xA9", "")), u"\u00E9t\u00E9");
+    const std::u16string_view units = u"abc";
+    EXPECT_STREQ(WideToAnsiArray(units.data(), units.data() + 2, "").get(), "ab");
+    const std::string_view bytes = "abc";
+    const auto wide = AnsiToWideArray(bytes.data(), bytes.data() + 2, "");
+    EXPECT_EQ(std::u16string(wide.get()), u"ab");
+    // At most n bytes, stopping at the first NUL; n < 1 gives an empty text.
+    EXPECT_EQ(Text(AnsiToWide("abcdef", 2, "")), u"ab");
+    EXPECT_EQ(Text(AnsiToWide("ab\0cd", 5, "")), u"ab");
+    EXPECT_EQ(Text(AnsiToWide("abc", 0, "")), u"");
+    EXPECT_EQ(Text(AnsiToWide("abc", -1, "")), u"");
+    EXPECT_EQ(Text(WideToAnsi(nullptr, "")), "");
+}
+
+TEST(CodePage, CodePageFreePairTakesLowBytes) {
+    const std::u16string_view units = u"A\u00FF\u0100\u4E00";
+    EXPECT_EQ(Text(NarrowUnits(units.data(), units.data() + units.size(), "")), "A\xFF??");
+    EXPECT_EQ(Text(NarrowUnits(units.data(), units.data() + 2, "US-ASCII")), "A\xFF");
+    const std::string_view bytes = "A\xFF\x80";
+    EXPECT_EQ(Text(WidenBytes(bytes.data(), bytes.data() + bytes.size(), "")), u"A\u00FF\u0080");
+    EXPECT_EQ(Text(WidenBytes(bytes.data(), bytes.data(), "US-ASCII")), u"");
+    ExpectThrownAt<InvalidLocale>([&] { NarrowUnits(units.data(), units.data(), "cp932"); },
+                                  "WideToAnsi", 57);
+    ExpectThrownAt<InvalidLocale>([&] { WidenBytes(bytes.data(), bytes.data(), "cp932"); },
+                                  "AnsiToWide", 57);
+}
+
+}  // namespace
+}  // namespace oq::rgo::osdep
