@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "foundation/exception.h"
 #include "foundation/mem_alloc.h"
 #include "foundation/string_base.h"
+#include "foundation/tests/expect_thrown.h"
 #include "foundation/tests/string_test_util.h"
 #include "platform/alloc.h"
 
@@ -137,13 +139,13 @@ TEST(StringBuffer, AssignmentFromItsOwnBuffer) {
 TEST(StringBuffer, WideByteCountIsChecked) {
     // 2^31 - 1 units need 2^32 bytes with the terminator.
     String s;
-    oq::rgo::testing::ExpectThrowAt<exception::OutOfRange>(
+    oq::rgo::testing::ExpectThrownAt<exception::OutOfRange>(
         [&] { s.Append(0x7FFFFFFFu, u'a'); }, "SafeInteger", 191);
     EXPECT_EQ(s.Length(), 0u);
-    oq::rgo::testing::ExpectThrowAt<exception::OutOfRange>(
+    oq::rgo::testing::ExpectThrownAt<exception::OutOfRange>(
         [] { String(0x7FFFFFFFu, u'a'); }, "SafeInteger", 191);
     StringA narrow("ab");
-    oq::rgo::testing::ExpectThrowAt<exception::OutOfRange>(
+    oq::rgo::testing::ExpectThrownAt<exception::OutOfRange>(
         [&] { narrow.Append(0xFFFFFFFEu, 'a'); }, "SafeInteger", 122);
     EXPECT_EQ(Text(narrow), "ab");
 }

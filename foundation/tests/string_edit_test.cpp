@@ -5,6 +5,7 @@
 
 #include "foundation/message_exception.h"
 #include "foundation/string_base.h"
+#include "foundation/tests/expect_thrown.h"
 #include "foundation/tests/string_test_util.h"
 
 namespace oq::rgo {
@@ -12,7 +13,7 @@ namespace {
 
 using exception::OutOfRange;
 using exception::OutOfRange2;
-using oq::rgo::testing::ExpectThrowAt;
+using oq::rgo::testing::ExpectThrownAt;
 using oq::rgo::testing::Text;
 
 TEST(StringEdit, Construction) {
@@ -25,8 +26,8 @@ TEST(StringEdit, Construction) {
     EXPECT_EQ(Text(String(abcd, 1, 2)), u"bc");
     EXPECT_EQ(Text(String(abcd, 2)), u"cd");
     EXPECT_EQ(Text(String(abcd, 4)), u"");
-    ExpectThrowAt<OutOfRange2>([&] { String(abcd, 5); }, "StringBase", 627);
-    ExpectThrowAt<OutOfRange>([&] { String(units + 2, units); }, "NumericCast", 67);
+    ExpectThrownAt<OutOfRange2>([&] { String(abcd, 5); }, "StringBase", 627);
+    ExpectThrownAt<OutOfRange>([&] { String(units + 2, units); }, "NumericCast", 67);
 }
 
 TEST(StringEdit, AssignAndSwap) {
@@ -53,7 +54,7 @@ TEST(StringEdit, Append) {
     EXPECT_EQ(Text(String(u"ab") + u"c"), u"abc");
     EXPECT_EQ(Text(u"a" + String(u"bc")), u"abc");
     EXPECT_EQ(Text(StringA("a") + StringA("b")), "ab");
-    ExpectThrowAt<OutOfRange2>([&] { s.Append(String(u"ab"), 3, 1); }, "StringBase", 627);
+    ExpectThrownAt<OutOfRange2>([&] { s.Append(String(u"ab"), 3, 1); }, "StringBase", 627);
 }
 
 TEST(StringEdit, AppendItself) {
@@ -73,8 +74,8 @@ TEST(StringEdit, Substring) {
     EXPECT_EQ(Text(abcd.Substring(1, 2)), u"bc");
     EXPECT_EQ(Text(abcd.Substring(1, 0xFFFFFFFEu)), u"bcd");
     EXPECT_EQ(Text(abcd.Substring(4)), u"");
-    ExpectThrowAt<OutOfRange>([&] { abcd.Substring(2, 0xFFFFFFFEu); }, "SafeInteger", 122);
-    ExpectThrowAt<OutOfRange2>([&] { abcd.Substring(5); }, "StringBase", 627);
+    ExpectThrownAt<OutOfRange>([&] { abcd.Substring(2, 0xFFFFFFFEu); }, "SafeInteger", 122);
+    ExpectThrownAt<OutOfRange2>([&] { abcd.Substring(5); }, "StringBase", 627);
 }
 
 TEST(StringEdit, Erase) {
@@ -83,7 +84,7 @@ TEST(StringEdit, Erase) {
     EXPECT_EQ(Text(s), u"adef");
     s.Erase(s.Length(), 5);
     EXPECT_EQ(Text(s), u"adef");
-    ExpectThrowAt<OutOfRange2>([&] { s.Erase(s.Length() + 1, 0); }, "StringBase", 1215);
+    ExpectThrownAt<OutOfRange2>([&] { s.Erase(s.Length() + 1, 0); }, "StringBase", 1215);
     char16_t* at = s.Erase(s.Begin() + 1, s.Begin() + 3);
     EXPECT_EQ(Text(s), u"af");
     EXPECT_EQ(*at, u'f');
@@ -114,8 +115,8 @@ TEST(StringEdit, Replace) {
         EXPECT_EQ(Text(s), c.expected) << "start " << c.start << " count " << c.count;
     }
     String s(u"abcd");
-    ExpectThrowAt<OutOfRange2>([&] { s.Replace(5, 0, String(u"x")); }, "StringBase", 1247);
-    ExpectThrowAt<OutOfRange2>([&] { s.Replace(0, 0, String(u"x"), 2); }, "StringBase", 1247);
+    ExpectThrownAt<OutOfRange2>([&] { s.Replace(5, 0, String(u"x")); }, "StringBase", 1247);
+    ExpectThrownAt<OutOfRange2>([&] { s.Replace(0, 0, String(u"x"), 2); }, "StringBase", 1247);
     EXPECT_EQ(Text(s), u"abcd");
 }
 
@@ -151,7 +152,7 @@ TEST(StringEdit, ResizeAndCopy) {
     EXPECT_EQ(out[0], u'b');
     EXPECT_EQ(out[1], u'-');
     EXPECT_EQ(s.Copy(out, 10, 2), 0u);
-    ExpectThrowAt<OutOfRange2>([&] { s.Copy(out, 1, 3); }, "StringBase", 1043);
+    ExpectThrownAt<OutOfRange2>([&] { s.Copy(out, 1, 3); }, "StringBase", 1043);
 }
 
 TEST(StringEdit, AccessIsUnchecked) {

@@ -7,6 +7,7 @@
 #include "foundation/exception.h"
 #include "foundation/string_base.h"
 #include "foundation/string_serial.h"
+#include "foundation/tests/expect_thrown.h"
 #include "foundation/tests/string_test_util.h"
 
 namespace oq::rgo {
@@ -14,7 +15,7 @@ namespace {
 
 using exception::BufferOverflow;
 using exception::DeserializationError;
-using oq::rgo::testing::ExpectThrowAt;
+using oq::rgo::testing::ExpectThrownAt;
 using oq::rgo::testing::Text;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -73,7 +74,7 @@ TEST(StringSerial, FlattenDoesNotFit) {
     const StringA s("abc");
     Bytes out(7, 0xEE);  // one byte short
     std::uint8_t* cursor = out.data();
-    ExpectThrowAt<BufferOverflow>([&] { s.Flatten(cursor, out.data() + out.size()); }, nullptr,
+    ExpectThrownAt<BufferOverflow>([&] { s.Flatten(cursor, out.data() + out.size()); }, nullptr,
                                   0);
     EXPECT_EQ(cursor, out.data());
     EXPECT_EQ(out, Bytes(7, 0xEE));
@@ -93,7 +94,7 @@ TEST(StringSerial, UnflattenRefusals) {
     for (const auto& c : narrow) {
         StringA s("keep");
         const std::uint8_t* cursor = c.record.data();
-        ExpectThrowAt<DeserializationError>(
+        ExpectThrownAt<DeserializationError>(
             [&] { s.Unflatten(cursor, c.record.data() + c.record.size()); }, c.stem, c.line);
         EXPECT_EQ(cursor, c.record.data());
         EXPECT_EQ(Text(s), "keep");
@@ -101,7 +102,7 @@ TEST(StringSerial, UnflattenRefusals) {
     String wide(u"keep");
     const Bytes shortText{3, 0, 0, 0, 'a'};
     const std::uint8_t* cursor = shortText.data();
-    ExpectThrowAt<DeserializationError>(
+    ExpectThrownAt<DeserializationError>(
         [&] { wide.Unflatten(cursor, shortText.data() + shortText.size()); }, nullptr, 0);
     const Bytes invalid{2, 0, 0, 0, 0xC3, 'a'};
     cursor = invalid.data();

@@ -6,13 +6,14 @@
 
 #include "foundation/message_exception.h"
 #include "foundation/string_base.h"
+#include "foundation/tests/expect_thrown.h"
 #include "foundation/tests/string_test_util.h"
 #include "foundation/text_compare.h"
 
 namespace oq::rgo {
 namespace {
 
-using oq::rgo::testing::ExpectThrowAt;
+using oq::rgo::testing::ExpectThrownAt;
 using oq::rgo::testing::Text;
 
 TEST(StringText, WideFromNarrow) {
@@ -75,7 +76,7 @@ TEST(StringText, CompareNoCaseOfAPart) {
     EXPECT_EQ(s.CompareNoCase(2, 3, u"abd"), -1);
     EXPECT_EQ(s.CompareNoCase(7, 3, u""), 0);
     EXPECT_EQ(StringA("xxABC").CompareNoCase(2, 3, "abc"), 0);
-    ExpectThrowAt<exception::OutOfRange2>([&] { s.CompareNoCase(8, 0, u""); }, "StringBase", 627);
+    ExpectThrownAt<exception::OutOfRange2>([&] { s.CompareNoCase(8, 0, u""); }, "StringBase", 627);
 }
 
 TEST(StringText, MapOrders) {
