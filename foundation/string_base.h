@@ -10,7 +10,8 @@
 namespace oq::rgo {
 
 namespace detail {
-// Whether replacing leaves kept units beside inserted ones of 0xFFFFFFFF or more in all.
+// Whether a replacement that keeps `kept` units and inserts `inserted` would reach 0xFFFFFFFF
+// units (Replace then throws BoundExceeded2).
 bool ReplaceResultTooLarge(std::uint32_t kept, std::uint32_t inserted) noexcept;
 }  // namespace detail
 
@@ -19,7 +20,8 @@ bool ReplaceResultTooLarge(std::uint32_t kept, std::uint32_t inserted) noexcept;
 //
 // Buffers follow three rules. Exact (constructors, copies, Assign, +, other-width forms): length
 // + 1 units. Keep-or-fit (= of the same width, Erase, Replace, Unflatten): the buffer stays while
-// need <= capacity <= 2 * need, else it becomes exactly need + 1 units. Append growth (Append,
+// need <= capacity <= 2 * need, else it becomes exactly need + 1 units (a shrink the system
+// refuses keeps the larger buffer). Append growth (Append,
 // +=, growing Resize): 2 * need, falling back to exactly need + 1 units.
 template <class Unit, class Locale>
 class StringBase {
