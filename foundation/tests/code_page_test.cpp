@@ -48,6 +48,8 @@ TEST(CodePage, TheCodePageIsLookedUpBeforeTheEmptyRange) {
 
 TEST(CodePage, AnsiIsUtf8WithSurrogatePairsAndReplacement) {
     EXPECT_EQ(Narrow(u"a\u20AC\u00E9\u4E2D", ""), "a\xE2\x82\xAC\xC3\xA9\xE4\xB8\xAD");
+    // No best fit: U+0141 stays itself and cannot turn into "L", naming another file.
+    EXPECT_EQ(Narrow(u"\u0141odz", ""), "\xC5\x81odz");
     EXPECT_EQ(Narrow(u"\xD800", ""), "\xEF\xBF\xBD");
     EXPECT_EQ(Narrow(u"\xD83D\xDE00", ""), "\xF0\x9F\x98\x80");
     EXPECT_EQ(Wide("\xFF", ""), u"\uFFFD");
