@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -31,6 +33,15 @@ public:
     // The path of `relative` inside the directory, as the wide text the platform takes.
     std::u16string Wide(const std::string& relative = "") const {
         return relative.empty() ? path_.u16string() : (path_ / relative).u16string();
+    }
+
+    // Writes and reads back a file inside the directory.
+    void Write(const std::string& relative, const std::string& content) const {
+        std::ofstream(path_ / relative, std::ios::binary) << content;
+    }
+    std::string Read(const std::string& relative) const {
+        std::ifstream in(path_ / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
 private:

@@ -19,12 +19,9 @@ namespace fs = std::filesystem;
 class FsTest : public ::testing::Test {
 protected:
     void WriteFile(const std::string& name, const std::string& content) {
-        std::ofstream(dir.Path() / name, std::ios::binary) << content;
+        dir.Write(name, content);
     }
-    std::string ReadFile(const std::string& name) {
-        std::ifstream in(dir.Path() / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadFile(const std::string& name) { return dir.Read(name); }
     void ClearOwnerWrite(const std::string& name) {
         fs::permissions(dir.Path() / name, fs::perms::owner_write, fs::perm_options::remove);
     }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "platform/testing/other_thread.h"
 
 namespace oq::platform {
 namespace {
@@ -16,13 +16,7 @@ const bool gLockedAtStart = [] {
     return owned;
 }();
 
-// Runs `action` on another thread and returns its answer.
-template <class F>
-bool OnOtherThread(F action) {
-    bool answer = false;
-    std::thread([&] { answer = action(); }).join();
-    return answer;
-}
+using oq::testing::OnOtherThread;
 
 TEST(Mutex, IsRecursiveAndKnowsItsOwner) {
     EXPECT_TRUE(gLockedAtStart);

@@ -1,0 +1,244 @@
+#include "foundation/os_files.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "foundation/binary_file.h"
+#include "foundation/dir_list.h"
+#include "foundation/exception.h"
+#include "foundation/message_exception.h"
+#include "foundation/os_error.h"
+#include "foundation/path.h"
+#include "foundation/text_compare.h"
+#include "platform/current_dir.h"
+#include "platform/fs.h"
+#include "platform/last_error.h"
+
+namespace oq::rgo::osdep {
+namespace {
+
+using exception::AccessDenied;
+using exception::FileReadFailed;
+using exception::FileWriteFailed;
+using exception::InvalidArgument;
+using exception::NonexistentException;
+using exception::ObjectAlreadyExists;
+
+bool IsDotEntry(const String& name) { return name.Compare(u".") == 0 || name.Compare(u"..") == 0; }
+
+// The paths of everything in `directory` but "." and "..".
+Vector<String> Children(const String& directory) {
+    FindHandle handle;
+    const Vector<String> all = DirectoryList(handle, PathCombine(directory, String(u"*")));
+    Vector<String> children;
+    for (const String* entry = all.Begin(); entry != all.End(); ++entry) {
+        if (!IsDotEntry(PathLastComponent(*entry))) children.PushBack(*entry);
+    }
+    return children;
+}
+
+platform::PathInfo LinkInfo(const String& path) {
+    platform::PathInfo info;
+    platform::PathInfoGet(path.CStr(), info, false);
+    return info;
+}
+
+// Removes a link itself: a directory link (a junction) as a directory, any other as a file.
+void RemoveLink(const String& path, const platform::PathInfo& info) {
+    if (info.isDirectory) {
+        DirectoryRemove(path);
+    } else {
+        FileDelete(path);
+    }
+}
+
+void DeleteTree(const String& path) {
+    const platform::PathInfo info = LinkInfo(path);
+    if (info.isLink) return RemoveLink(path, info);
+    if (!info.isDirectory) return FileDelete(path);
+    const Vector<String> children = Children(path);
+    for (const String* child = children.Begin(); child != children.End(); ++child) {
+        DeleteTree(*child);
+    }
+    DirectoryRemove(path);
+}
+
+void CopyTree(const String& source, const String& target) {
+    DirectoryCreateWithParents(target);
+    const Vector<String> children = Children(source);
+    for (const String* child = children.Begin(); child != children.End(); ++child) {
+        const String copy = PathCombine(target, PathLastComponent(*child));
+        const platform::PathInfo info = LinkInfo(*child);
+        if (info.isDirectory && !info.isLink) {
+            CopyTree(*child, copy);
+        } else if (!DirectoryExists(*child)) {
+            FileCopy(*child, copy);  // a file, or a link to one; directory links are left out
+        }
+    }
+}
+
+// The absolute, normalised form with one separator closing it and no runs of separators, for
+// comparing directories; empty when the path cannot be normalised.
+String ComparableDirectory(const String& path) {
+    const String normal = PathNormalize(PathMakeAbsolute(path));
+    if (normal.IsEmpty()) return normal;
+    String result;
+    for (std::uint32_t i = 0; i < normal.Length(); ++i) {
+        // Keep the "\\" of a UNC root.
+        if (i > 1 && PathIsSeparator(*normal[i]) && PathIsSeparator(*normal[i - 1])) continue;
+        result += *normal[i];
+    }
+    PathAppendSeparator(result);
+    return result;
+}
+
+// True when `target` is `source` or lies inside it, compared by simple upper case.
+bool IsSameOrInside(const String& target, const String& source) {
+    const String t = ComparableDirectory(target);
+    const String s = ComparableDirectory(source);
+    if (t.IsEmpty() || s.IsEmpty()) return true;
+    return t.Length() >= s.Length() &&
+           CompareNoCaseInvariant(t.Begin(), t.Begin() + s.Length(), s.Begin(), s.End()) == 0;
+}
+
+// The copy of FileCopy: open in the target's folder under a new name, deleted unless kept.
+struct TemporaryFile {
+    ~TemporaryFile() {
+        file.Close();
+        if (!kept && !path.IsEmpty()) platform::FileDelete(path.CStr());
+    }
+
+    BinaryFile file;
+    String path;
+    bool kept = false;
+};
+
+void OpenTemporaryBeside(const String& target, TemporaryFile& temporary) {
+    constexpr std::uint32_t kAttempts = 100;
+    for (std::uint32_t attempt = 0;; ++attempt) {
+        String name = target + u".~copy";
+        name += static_cast<char16_t>(u'0' + attempt / 10);
+        name += static_cast<char16_t>(u'0' + attempt % 10);
+        try {
+            temporary.file.Open(name, BinaryFile::kWrite | BinaryFile::kCreate |
+                                          BinaryFile::kExclusive);
+            temporary.path = name;
+            return;
+        } catch (const PosixError& e) {
+            if (e.NativeCode() != EEXIST || attempt + 1 == kAttempts) throw;
+        }
+    }
+}
+
+void CopyContent(BinaryFile& from, BinaryFile& to) {
+    char buffer[16384];
+    for (;;) {
+        const std::int64_t got = from.Read(buffer, sizeof buffer);
+        if (got < 0) OQ_THROW(FileReadFailed(), "path", 795);
+        if (got == 0) return;
+        if (to.Write(buffer, static_cast<std::size_t>(got)) != got) {
+            OQ_THROW(FileWriteFailed(), "path", 798);
+        }
+    }
+}
+
+}  // namespace
+
+bool FileExists(const String& path) {
+    if (!PathIsAbsolute(path)) OQ_THROW(InvalidArgument(), "path", 711);
+    platform::PathInfo info;
+    return platform::PathInfoGet(path.CStr(), info) && !info.isDirectory;
+}
+
+bool DirectoryExists(const String& path) {
+    platform::PathInfo info;
+    return platform::PathInfoGet(path.CStr(), info) && info.isDirectory;
+}
+
+bool DirectoryExists(const StringA& path) { return DirectoryExists(String(path)); }
+
+bool PathIsAbsoluteDirectory(const String& path) {
+    return PathIsAbsolute(path) && DirectoryExists(path);
+}
+
+String CurrentDirectorySet(const String& path) {
+    const String old = PathCurrentDirectory();
+    if (!platform::CurrentDirectorySet(path.CStr())) OQ_THROW(WinError(), "path", 178);
+    return old;
+}
+
+void FileDelete(const String& path) {
+    if (!PathIsAbsolute(path)) OQ_THROW(InvalidArgument(), "path", 752);
+    if (!platform::FileDelete(path.CStr())) OQ_THROW(WinError(), "path", 756);
+}
+
+void FileRename(const String& from, const String& to) {
+    if (!PathIsAbsolute(from) || !PathIsAbsolute(to)) OQ_THROW(InvalidArgument(), "path", 845);
+    if (!platform::FileMove(from.CStr(), to.CStr())) OQ_THROW(WinError(), "path", 849);
+}
+
+void DirectoryRemove(const String& path) {
+    if (platform::CrtRmdir(path.CStr()) != 0) OQ_THROW(AccessDenied(path), "path", 437);
+}
+
+void DirectoryRemoveGuarded(const String& path) {
+    if (!PathIsAbsoluteDirectory(path)) OQ_THROW(NonexistentException(), "path", 668);
+    DirectoryRemove(path);
+}
+
+void DirectoryCreate(const String& path) {
+    if (platform::CrtMkdir(path.CStr()) == 0) return;
+    const int error = platform::ErrnoGet();
+    if (error == EEXIST) OQ_THROW(ObjectAlreadyExists(), "path", 410);
+    if (error == ENOENT) OQ_THROW(AccessDenied(path), "path", 412);
+    OQ_THROW(AccessDenied(path), "path", 419);
+}
+
+void DirectoryCreateWithParents(const String& path) {
+    if (!PathIsAbsolute(path)) OQ_THROW(InvalidArgument(), "path", 529);
+    const std::uint32_t length = path.Length();
+    // Each prefix that ends a component below the volume, from the root down.
+    for (std::uint32_t end = PathVolumeLength(path); end <= length; ++end) {
+        if (end != length && !PathIsSeparator(*path[end])) continue;
+        if (end == 0 || PathIsSeparator(*path[end - 1])) continue;
+        const String prefix(path.CStr(), end);
+        if (!DirectoryExists(prefix)) DirectoryCreate(prefix);
+    }
+}
+
+void TreeDelete(const String& path) {
+    if (!PathIsAbsolute(path)) OQ_THROW(InvalidArgument(), "path", 677);
+    if (!DirectoryExists(path)) OQ_THROW(NonexistentException(), "path", 680);
+    DeleteTree(path);
+}
+
+void TreeCopy(const String& source, const String& target) {
+    if (IsSameOrInside(target, source)) OQ_THROW(InvalidArgument(), "path", 690);
+    CopyTree(source, target);
+}
+
+void FileCopy(const String& source, const String& target) {
+    if (!FileExists(source)) OQ_THROW(NonexistentException(), "path", 767);
+    if (!PathIsAbsolute(target) || DirectoryExists(target)) {
+        OQ_THROW(InvalidArgument(), "path", 770);
+    }
+    platform::PathInfo targetInfo;
+    const bool replacing = platform::PathInfoGet(target.CStr(), targetInfo);
+    // A read-only target cannot be replaced.
+    if (replacing && targetInfo.readOnly) OQ_THROW(FileWriteFailed(), "path", 798);
+
+    BinaryFile from;
+    from.Open(source, BinaryFile::kRead);
+    TemporaryFile temporary;
+    OpenTemporaryBeside(target, temporary);
+    CopyContent(from, temporary.file);
+    temporary.file.Flush();
+    if (!temporary.file.Close() ||
+        (replacing && !platform::PermissionsCopy(target.CStr(), temporary.path.CStr())) ||
+        !platform::FileMove(temporary.path.CStr(), target.CStr())) {
+        OQ_THROW(FileWriteFailed(), "path", 798);
+    }
+    temporary.kept = true;
+}
+
+}  // namespace oq::rgo::osdep

@@ -1,0 +1,243 @@
+#include "foundation/os_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/binary_file.h"
+#include "foundation/exception.h"
+#include "foundation/message_exception.h"
+#include "foundation/os_error.h"
+#include "foundation/tests/expect_thrown.h"
+#include "platform/fs.h"
+#include "platform/testing/temp_dir.h"
+
+namespace oq::rgo::osdep {
+namespace {
+
+namespace fs = std::filesystem;
+using exception::AccessDenied;
+using exception::FileReadFailed;
+using exception::FileWriteFailed;
+using exception::InvalidArgument;
+using exception::NonexistentException;
+using exception::ObjectAlreadyExists;
+using testing::ExpectThrownAt;
+
+class OsFilesTest : public ::testing::Test {
+protected:
+    void Write(const std::string& name, const std::string& content) {
+        dir.Write(name, content);
+    }
+    std::string Read(const std::string& name) { return dir.Read(name); }
+    String Path(const std::string& name = "") const { return String(dir.Wide(name).c_str()); }
+    std::size_t EntryCount(const std::string& name = "") {
+        std::size_t count = 0;
+        for (auto it = fs::directory_iterator(dir.Path() / name); it != fs::directory_iterator();
+             ++it) {
+            ++count;
+        }
+        return count;
+    }
+
+    oq::testing::TempDir dir;
+};
+
+TEST_F(OsFilesTest, FileCopyOntoItselfKeepsTheContent) {
+    Write("f", "content");
+    FileCopy(Path("f"), Path("f"));
+    EXPECT_EQ(Read("f"), "content");
+    fs::create_directory(dir.Path() / "d");
+    FileCopy(Path("f"), Path("d/../f"));
+    EXPECT_EQ(Read("f"), "content");
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(OsFilesTest, FileCopyFailingMidwayLeavesTheTargetIntact) {
+    Write("source", std::string(100, 's'));
+    Write("target", "old target");
+    platform::fault::WriteLimit(10);
+    ExpectThrownAt<FileWriteFailed>([&] { FileCopy(Path("source"), Path("target")); }, "path",
+                                    798);
+    platform::fault::FileReset();
+    EXPECT_EQ(Read("target"), "old target");
+    EXPECT_EQ(EntryCount(), 2u);  // the temporary file is gone
+
+    platform::fault::ReadFailNth(1);
+    ExpectThrownAt<FileReadFailed>([&] { FileCopy(Path("source"), Path("target")); }, "path",
+                                   795);
+    EXPECT_EQ(Read("target"), "old target");
+    EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(OsFilesTest, FileCopyReplacesTheContentAndKeepsTheTargetsPermissions) {
+    Write("source", std::string(40000, 'n'));
+    Write("target", "old");
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir.Path() / "target", kept);
+    FileCopy(Path("source"), Path("target"));
+    EXPECT_EQ(Read("target"), std::string(40000, 'n'));
+    EXPECT_EQ(fs::status(dir.Path() / "target").permissions(), kept);
+    FileCopy(Path("source"), Path("new"));
+    EXPECT_EQ(Read("new").size(), 40000u);
+}
+
+TEST_F(OsFilesTest, FileCopyChecksItsPaths) {
+    Write("f", "x");
+    fs::create_directory(dir.Path() / "d");
+    ExpectThrownAt<NonexistentException>([&] { FileCopy(Path("missing"), Path("t")); }, "path",
+                                         767);
+    ExpectThrownAt<NonexistentException>([&] { FileCopy(Path("d"), Path("t")); }, "path", 767);
+    ExpectThrownAt<InvalidArgument>([&] { FileCopy(String(u"f"), Path("t")); }, "path", 711);
+    ExpectThrownAt<InvalidArgument>([&] { FileCopy(Path("f"), String(u"t")); }, "path", 770);
+    ExpectThrownAt<InvalidArgument>([&] { FileCopy(Path("f"), Path("d")); }, "path", 770);
+    platform::fault::OpenAccessDeniedNth(1);
+    ExpectThrownAt<PosixError>([&] { FileCopy(Path("f"), Path("t")); }, "BinaryFile", 129);
+    EXPECT_FALSE(fs::exists(dir.Path() / "t"));
+}
+
+TEST_F(OsFilesTest, TreeDeleteRemovesLinksWithoutFollowingThem) {
+    oq::testing::TempDir outside;
+    std::ofstream(outside.Path() / "keep") << "x";
+    fs::create_directories(dir.Path() / "tree" / "sub");
+    Write("tree/sub/f", "x");
+    Write("tree/g", "x");
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "tree" / "sub" / "dirlink");
+    fs::create_symlink(outside.Path() / "keep", dir.Path() / "tree" / "filelink");
+    TreeDelete(Path("tree"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "tree"));
+    EXPECT_TRUE(fs::exists(outside.Path() / "keep"));
+
+    ExpectThrownAt<InvalidArgument>([&] { TreeDelete(String(u"tree")); }, "path", 677);
+    ExpectThrownAt<NonexistentException>([&] { TreeDelete(Path("tree")); }, "path", 680);
+}
+
+TEST_F(OsFilesTest, TreeCopyRefusesATargetInsideTheSource) {
+    fs::create_directories(dir.Path() / "src" / "sub");
+    for (const char* target : {"src", "src/sub/copy", "SRC/Sub/copy", "src/../src/x", "src//x"}) {
+        ExpectThrownAt<InvalidArgument>([&] { TreeCopy(Path("src"), Path(target)); }, "path",
+                                        690);
+    }
+    EXPECT_EQ(EntryCount("src/sub"), 0u);
+}
+
+TEST_F(OsFilesTest, TreeCopyCopiesFilesAndDirectoriesButNotDirectoryLinks) {
+    oq::testing::TempDir outside;
+    std::ofstream(outside.Path() / "far") << "x";
+    fs::create_directories(dir.Path() / "src" / "sub");
+    Write("src/a", "a");
+    Write("src/sub/b", "b");
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "src" / "dirlink");
+    TreeCopy(Path("src"), Path("copy/deep"));
+    EXPECT_EQ(Read("copy/deep/a"), "a");
+    EXPECT_EQ(Read("copy/deep/sub/b"), "b");
+    EXPECT_FALSE(fs::exists(dir.Path() / "copy" / "deep" / "dirlink"));
+    EXPECT_EQ(Read("src/a"), "a");
+}
+
+TEST_F(OsFilesTest, DirectoryCreateAndRemoveErrors) {
+    DirectoryCreate(Path("d"));
+    ExpectThrownAt<ObjectAlreadyExists>([&] { DirectoryCreate(Path("d")); }, "path", 410);
+    try {
+        DirectoryCreate(Path("missing/d"));
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const AccessDenied& e) {
+        EXPECT_EQ(std::string(e.what()), "Access denied: " + (dir.Path() / "missing/d").string());
+        EXPECT_EQ(e.Line(), 412u);
+    }
+    Write("d/f", "x");
+    ExpectThrownAt<AccessDenied>([&] { DirectoryRemove(Path("d")); }, "path", 437);
+    ExpectThrownAt<NonexistentException>([&] { DirectoryRemoveGuarded(Path("d/f")); }, "path",
+                                         668);
+    ExpectThrownAt<NonexistentException>([&] { DirectoryRemoveGuarded(String(u"d")); }, "path",
+                                         668);
+    FileDelete(Path("d/f"));
+    DirectoryRemoveGuarded(Path("d"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "d"));
+}
+
+TEST_F(OsFilesTest, DirectoryCreateWithParentsCreatesEveryMissingLevel) {
+    DirectoryCreateWithParents(Path("a/b//c/"));
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "a" / "b" / "c"));
+    DirectoryCreateWithParents(Path("a/b/c"));
+    ExpectThrownAt<InvalidArgument>([&] { DirectoryCreateWithParents(String(u"a/b")); }, "path",
+                                    529);
+    Write("file", "x");
+    ExpectThrownAt<ObjectAlreadyExists>([&] { DirectoryCreateWithParents(Path("file/x")); },
+                                        "path", 410);
+}
+
+TEST_F(OsFilesTest, FileDeleteAndRenameWithWidePaths) {
+    const std::string name = "\xC3\xA4\xE2\x82\xAC\xF0\x9D\x84\x9E";  // ä€𝄞
+    Write(name, "x");
+    Write("other", "y");
+    EXPECT_TRUE(FileExists(Path(name)));
+    FileRename(Path(name), Path("other"));
+    EXPECT_EQ(Read("other"), "x");
+    FileRename(Path("other"), Path(name));
+    FileDelete(Path(name));
+    EXPECT_FALSE(FileExists(Path(name)));
+
+    ExpectThrownAt<InvalidArgument>([&] { FileDelete(String(u"x")); }, "path", 752);
+    ExpectThrownAt<InvalidArgument>([&] { FileRename(Path("a"), String(u"b")); }, "path", 845);
+    ExpectThrownAt<WinError>([&] { FileRename(Path("missing"), Path("b")); }, "path", 849);
+    ExpectThrownAt<InvalidArgument>([&] { FileExists(String(u"x")); }, "path", 711);
+    EXPECT_FALSE(FileExists(Path()));
+    EXPECT_TRUE(DirectoryExists(StringA(dir.Path().string().c_str())));
+    EXPECT_TRUE(PathIsAbsoluteDirectory(Path()));
+}
+
+TEST_F(OsFilesTest, FileDeleteOfAReadOnlyFileIsAccessDenied) {
+    Write("ro", "x");
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_write, fs::perm_options::remove);
+    try {
+        FileDelete(Path("ro"));
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const WinError& e) {
+        EXPECT_EQ(e.Code(), 0x80070005u);
+        EXPECT_EQ(e.Line(), 756u);
+    }
+    EXPECT_TRUE(fs::exists(dir.Path() / "ro"));
+}
+
+TEST_F(OsFilesTest, CurrentDirectorySetReturnsTheOldOne) {
+    const fs::path saved = fs::current_path();
+    const String old = CurrentDirectorySet(Path());
+    EXPECT_EQ(std::u16string(old.Begin(), old.End()), saved.u16string());
+    EXPECT_EQ(fs::current_path(), dir.Path());
+    ExpectThrownAt<WinError>([&] { CurrentDirectorySet(Path("missing")); }, "path", 178);
+    fs::current_path(saved);
+}
+
+TEST_F(OsFilesTest, BinaryFileOpenReadWriteAndSize) {
+    BinaryFile file;
+    ExpectThrownAt<PosixError>([&] { file.Open(Path("missing"), BinaryFile::kRead); },
+                               "BinaryFile", 129);
+    file.Open(Path("f"), BinaryFile::kReadWrite | BinaryFile::kCreate);
+    ExpectThrownAt<PosixError>([&] { file.Open(Path("f"), BinaryFile::kRead); }, "BinaryFile",
+                               87);
+    EXPECT_EQ(file.Write("abcdef", 6), 6);
+    file.Flush();
+    file.SetSize(3);
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(Read("f"), "abc");
+
+    file.Open(Path("f"), BinaryFile::kRead);
+    char buffer[8];
+    ExpectThrownAt<exception::OutOfRange>([&] { file.Read(buffer, 0x100000000u); },
+                                          "NumericCast", 67);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 3);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 0);
+    ExpectThrownAt<PosixError>([&] { file.SetSize(1); }, "BinaryFile", 272);
+    file.Close();
+    ExpectThrownAt<PosixError>([&] { file.Flush(); }, "BinaryFile", 227);
+
+    file.Open(Path("f"), BinaryFile::kWrite | BinaryFile::kTruncate);
+    file.Close();
+    EXPECT_EQ(Read("f"), "");
+}
+
+}  // namespace
+}  // namespace oq::rgo::osdep
