@@ -1,0 +1,95 @@
+#include "foundation/integer_text.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace oq::util::conv {
+
+namespace {
+
+template <class Unit>
+bool IsBlank(Unit unit) noexcept {
+    return unit == ' ' || (unit >= 9 && unit <= 13);
+}
+
+// The digits of the text as a magnitude capped at `limit`, and whether a '-' came first.
+template <class Unit>
+std::uint64_t Magnitude(const Unit* text, std::uint64_t limit, bool& negative) noexcept {
+    negative = false;
+    if (text == nullptr) {
+        return 0;
+    }
+    while (IsBlank(*text)) {
+        ++text;
+    }
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    std::uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const auto digit = static_cast<std::uint64_t>(*text - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    return value;
+}
+
+// A signed parse saturating at [-max - 1, max].
+template <class Signed, class Unit>
+Signed SignedFromText(const Unit* text, std::uint64_t max) noexcept {
+    bool negative = false;
+    const std::uint64_t magnitude = Magnitude(text, max + 1, negative);
+    if (!negative) {
+        return static_cast<Signed>(magnitude > max ? max : magnitude);
+    }
+    // -magnitude in [-max - 1, 0], computed without overflow.
+    return magnitude == 0 ? Signed{0} : static_cast<Signed>(-static_cast<Signed>(magnitude - 1) - 1);
+}
+
+template <class Unit>
+std::uint64_t UnsignedFromText(const Unit* text) noexcept {
+    bool negative = false;
+    const std::uint64_t magnitude = Magnitude(text, UINT64_MAX, negative);
+    return negative ? 0 - magnitude : magnitude;
+}
+
+template <class Unit, class Integer>
+std::uint32_t WriteInteger(Integer value, Unit* out) noexcept {
+    char digits[kIntegerTextMax];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const auto count = static_cast<std::uint32_t>(result.ptr - digits);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<Unit>(digits[i]);
+    }
+    return count;
+}
+
+}  // namespace
+
+std::int32_t TextToInt32(const char* text) noexcept {
+    return SignedFromText<std::int32_t>(text, INT32_MAX);
+}
+std::int32_t TextToInt32(const char16_t* text) noexcept {
+    return SignedFromText<std::int32_t>(text, INT32_MAX);
+}
+std::int64_t TextToInt64(const char* text) noexcept {
+    return SignedFromText<std::int64_t>(text, INT64_MAX);
+}
+std::int64_t TextToInt64(const char16_t* text) noexcept {
+    return SignedFromText<std::int64_t>(text, INT64_MAX);
+}
+std::uint64_t TextToUInt64(const char* text) noexcept { return UnsignedFromText(text); }
+std::uint64_t TextToUInt64(const char16_t* text) noexcept { return UnsignedFromText(text); }
+
+std::uint32_t Int64ToText(std::int64_t value, char* out) noexcept { return WriteInteger(value, out); }
+std::uint32_t Int64ToText(std::int64_t value, char16_t* out) noexcept {
+    return WriteInteger(value, out);
+}
+std::uint32_t UInt64ToText(std::uint64_t value, char* out) noexcept {
+    return WriteInteger(value, out);
+}
+std::uint32_t UInt64ToText(std::uint64_t value, char16_t* out) noexcept {
+    return WriteInteger(value, out);
+}
+
+}  // namespace oq::util::conv

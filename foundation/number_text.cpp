@@ -1,0 +1,280 @@
+#include "foundation/number_text.h"
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+namespace oq::util::conv {
+
+// m = 10^p x 2^(64 - x) rounded to nearest, 2^63 <= m < 2^64 (generated with exact arithmetic).
+const PowerOfTen kPowersOfTen[kPowerOfTenCount] = {
+    {0xA000000000000000, 4},  // 1e1
+    {0xC800000000000000, 7},  // 1e2
+    {0xFA00000000000000, 10},  // 1e3
+    {0x9C40000000000000, 14},  // 1e4
+    {0xC350000000000000, 17},  // 1e5
+    {0xF424000000000000, 20},  // 1e6
+    {0x9896800000000000, 24},  // 1e7
+    {0xBEBC200000000000, 27},  // 1e8
+    {0xEE6B280000000000, 30},  // 1e9
+    {0x9502F90000000000, 34},  // 1e10
+    {0xBA43B74000000000, 37},  // 1e11
+    {0xE8D4A51000000000, 40},  // 1e12
+    {0x9184E72A00000000, 44},  // 1e13
+    {0xB5E620F480000000, 47},  // 1e14
+    {0xE35FA931A0000000, 50},  // 1e15
+    {0x8E1BC9BF04000000, 54},  // 1e16
+    {0xB1A2BC2EC5000000, 57},  // 1e17
+    {0xDE0B6B3A76400000, 60},  // 1e18
+    {0x8AC7230489E80000, 64},  // 1e19
+    {0xAD78EBC5AC620000, 67},  // 1e20
+    {0xD8D726B7177A8000, 70},  // 1e21
+    {0x878678326EAC9000, 74},  // 1e22
+    {0xA968163F0A57B400, 77},  // 1e23
+    {0xD3C21BCECCEDA100, 80},  // 1e24
+    {0x84595161401484A0, 84},  // 1e25
+    {0xA56FA5B99019A5C8, 87},  // 1e26
+    {0xCECB8F27F4200F3A, 90},  // 1e27
+    {0xD0CF4B50CFE20766, 183},  // 1e55
+    {0xD2D80DB02AABD62C, 276},  // 1e83
+    {0xD4E5E2CDC1D1EA96, 369},  // 1e111
+    {0xD6F8D7509292D603, 462},  // 1e139
+    {0xD910F7FF28069DA4, 555},  // 1e167
+    {0xDB2E51BFE9D0696A, 648},  // 1e195
+    {0xDD50F1996B947519, 741},  // 1e223
+    {0xDF78E4B2BD342CF7, 834},  // 1e251
+    {0xE1A63853BBD26451, 927},  // 1e279
+    {0xE3D8F9E563A198E5, 1020},  // 1e307
+    {0xFD87B5F28300CA0E, -93},  // 1e-28
+    {0xFB158592BE068D2F, -186},  // 1e-56
+    {0xF8A95FCF88747D94, -279},  // 1e-84
+    {0xF64335BCF065D37D, -372},  // 1e-112
+    {0xF3E2F893DEC3F126, -465},  // 1e-140
+    {0xF18899B1BC3F8CA2, -558},  // 1e-168
+    {0xEF340A98172AACE5, -651},  // 1e-196
+    {0xECE53CEC4A314EBE, -744},  // 1e-224
+    {0xEA9C227723EE8BCB, -837},  // 1e-252
+    {0xE858AD248F5C22CA, -930},  // 1e-280
+    {0xE61ACF033D1A45DF, -1023},  // 1e-308
+    {0xE3E27A444D8D98B8, -1116},  // 1e-336
+    {0xE1AFA13AFBD14D6E, -1209},  // 1e-364
+};
+
+namespace {
+
+__extension__ typedef unsigned __int128 UInt128;
+
+constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+constexpr std::int32_t kExponentLimit = 340;
+constexpr std::int32_t kLowPowers = 27;   // entries 0..26: 10^1 .. 10^27
+constexpr std::uint32_t kHighPositive = 26;  // 10^(28 j - 1) at entry 26 + j - 1
+constexpr std::uint32_t kHighNegative = 37;  // 10^(-28 j) at entry 37 + j - 1
+constexpr std::int32_t kHighStepsPositive = 11;
+constexpr std::int32_t kHighStepsNegative = 13;
+
+// The normalised mantissa and power-of-two exponent of a value (mantissa / 2^64) x 2^exponent.
+struct Scaled {
+    std::uint64_t mantissa;
+    std::int32_t exponent;
+};
+
+// Multiplies by one table entry, keeping 64 bits rounded to nearest, ties to even.
+void Multiply(Scaled& value, const PowerOfTen& power) noexcept {
+    const UInt128 product = static_cast<UInt128>(value.mantissa) * power.mantissa;
+    auto high = static_cast<std::uint64_t>(product >> 64);
+    auto low = static_cast<std::uint64_t>(product);
+    std::int32_t shift = 0;
+    if ((high & kTopBit) == 0) {
+        if (high == kTopBit - 1 && (low >> 62) == 3) {
+            // Rounding would carry out of 64 bits: the result is exactly 2^63 unshifted.
+            value.mantissa = kTopBit;
+            value.exponent += power.exponent;
+            return;
+        }
+        high = (high << 1) | (low >> 63);
+        low <<= 1;
+        shift = 1;
+    }
+    if ((low & kTopBit) != 0 && !((high & 1) == 0 && low == kTopBit)) {
+        ++high;
+    }
+    value.mantissa = high;
+    value.exponent += power.exponent - shift;
+}
+
+void Scale(Scaled& value, std::int32_t exponent) noexcept {
+    std::int32_t low = exponent;
+    std::int32_t high = 0;
+    std::uint32_t highBase = kHighPositive;
+    std::int32_t highStep = kHighStepsPositive;
+    if (exponent > 0) {
+        if (low > kLowPowers) {
+            ++low;
+            while (low > kLowPowers) {
+                ++high;
+                low -= kLowPowers + 1;
+            }
+        }
+    } else {
+        highBase = kHighNegative;
+        highStep = kHighStepsNegative;
+        while (low < 0) {
+            ++high;
+            low += kLowPowers + 1;
+        }
+    }
+    while (high > 0) {
+        const std::int32_t step = high < highStep ? high : highStep;
+        high -= step;
+        Multiply(value, kPowersOfTen[highBase + static_cast<std::uint32_t>(step) - 1]);
+    }
+    if (low > 0) {
+        Multiply(value, kPowersOfTen[low - 1]);
+    }
+}
+
+// Rounds `significand` by its guard bit and sticky flag, to nearest with ties to even.
+std::uint64_t RoundBits(std::uint64_t significand, bool guard, bool sticky) noexcept {
+    return guard && ((significand & 1) != 0 || sticky) ? significand + 1 : significand;
+}
+
+double Assemble(const Scaled& value) noexcept {
+    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+    const std::uint64_t m = value.mantissa;
+    std::int32_t exponent = value.exponent;
+    if (exponent > -1022) {
+        std::uint64_t significand =
+            RoundBits(m >> 11, ((m >> 10) & 1) != 0, (m & 0x3FF) != 0);
+        if (significand == kHidden << 1) {
+            significand >>= 1;
+            ++exponent;
+        }
+        if (exponent > 1024) {
+            return std::numeric_limits<double>::infinity();
+        }
+        return std::bit_cast<double>(
+            (static_cast<std::uint64_t>(exponent + 1022) << 52) | (significand & (kHidden - 1)));
+    }
+    const std::int32_t below = exponent + 1022;
+    const std::int32_t shift = 12 - below;
+    if (below < -53 || shift > 64) {
+        return 0.0;
+    }
+    std::uint64_t significand = 0;
+    bool guard = false;
+    bool sticky = false;
+    if (shift == 64) {
+        guard = (m & kTopBit) != 0;
+        sticky = (m & (kTopBit - 1)) != 0;
+    } else {
+        significand = m >> shift;
+        guard = ((m >> (shift - 1)) & 1) != 0;
+        sticky = (m & ((std::uint64_t{1} << (shift - 1)) - 1)) != 0;
+    }
+    significand = RoundBits(significand, guard, sticky);
+    return std::bit_cast<double>(significand == kHidden ? kHidden : significand);
+}
+
+template <class Unit>
+bool IsDigit(Unit unit) noexcept {
+    return unit >= '0' && unit <= '9';
+}
+
+template <class Unit>
+double Parse(const Unit* text) noexcept {
+    while (*text == ' ' || (*text >= 9 && *text <= 13)) {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    constexpr std::int32_t kMaxDigits = 17;
+    std::uint64_t digits = 0;
+    std::int32_t stored = 0;
+    std::int64_t exponent = 0;
+    bool point = false;
+    bool anyDigit = false;
+    for (;; ++text) {
+        if (*text == '.') {
+            if (point) {
+                break;
+            }
+            point = true;
+            continue;
+        }
+        if (!IsDigit(*text)) {
+            break;
+        }
+        anyDigit = true;
+        const auto digit = static_cast<std::uint64_t>(*text - '0');
+        if (stored == 0 && digit == 0) {
+            exponent -= point ? 1 : 0;
+        } else if (stored < kMaxDigits) {
+            digits = digits * 10 + digit;
+            ++stored;
+            exponent -= point ? 1 : 0;
+        } else if (!point) {
+            ++exponent;
+        }
+    }
+    if (stored == 0) {
+        return negative && anyDigit ? -0.0 : 0.0;
+    }
+    if (*text == 'e' || *text == 'E' || *text == 'd' || *text == 'D') {
+        ++text;
+        bool exponentNegative = false;
+        if (*text == '+' || *text == ' ') {
+            ++text;
+        } else if (*text == '-') {
+            exponentNegative = true;
+            ++text;
+        }
+        if (IsDigit(*text)) {
+            std::int32_t written = 0;
+            for (; IsDigit(*text); ++text) {
+                if (written <= kExponentLimit) {
+                    written = written * 10 + static_cast<std::int32_t>(*text - '0');
+                }
+            }
+            if (exponentNegative) {
+                written = -written;
+            }
+            exponent = written >= -kExponentLimit && written <= kExponentLimit
+                           ? exponent + written
+                           : written;
+        }
+    }
+    double magnitude = 0.0;
+    if (exponent > 308) {
+        magnitude = std::numeric_limits<double>::infinity();
+    } else if (exponent >= -kExponentLimit) {
+        magnitude = DecimalToDouble(digits, static_cast<std::int32_t>(exponent));
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+double DecimalToDouble(std::uint64_t digits, std::int32_t exponent) noexcept {
+    if (digits == 0) {
+        return 0.0;
+    }
+    const auto bits = static_cast<std::int32_t>(std::bit_width(digits));
+    Scaled value{digits << (64 - bits), bits};
+    if (exponent != 0) {
+        Scale(value, exponent);
+    }
+    return Assemble(value);
+}
+
+double StringToDouble(const char* text) noexcept { return Parse(text); }
+
+double WideStringToDouble(const char16_t* text) noexcept { return Parse(text); }
+
+double TextToDouble(const char16_t* text) noexcept {
+    return text == nullptr ? 0.0 : WideStringToDouble(text);
+}
+
+}  // namespace oq::util::conv

@@ -1,0 +1,31 @@
+// Decimal text to double in the fixed notation of header texts, independent of the locale.
+#pragma once
+
+#include <cstdint>
+
+namespace oq::util::conv {
+
+// Reads [blanks][+|-]digits[.digits][(e|E|d|D)[+| |-]digits] and ignores what follows. At most 17
+// significant digits count; further digits are dropped, never rounded. No "inf", "nan" or hex
+// forms: text without a digit gives +-0.0. Raises nothing.
+double StringToDouble(const char* text) noexcept;
+// The same on UTF-16 units; a unit counts only as the character of its whole value.
+double WideStringToDouble(const char16_t* text) noexcept;
+// WideStringToDouble, with 0.0 for a null pointer.
+double TextToDouble(const char16_t* text) noexcept;
+
+// The core: the double nearest (D / 2^64 rounded twice, as the tables are 64-bit) to digits x
+// 10^exponent, for digits of at most 17 decimal places and exponent in [-340, 308]; digits 0
+// gives +0.0.
+double DecimalToDouble(std::uint64_t digits, std::int32_t exponent) noexcept;
+
+// One entry of the power-of-ten table: 10^p = (mantissa / 2^64) x 2^exponent.
+struct PowerOfTen {
+    std::uint64_t mantissa;
+    std::int16_t exponent;
+};
+inline constexpr std::uint32_t kPowerOfTenCount = 50;
+// Entries 0-26: 10^1 ... 10^27; 27-36: 10^55, 10^83 ... 10^307; 37-49: 10^-28 ... 10^-364.
+extern const PowerOfTen kPowersOfTen[kPowerOfTenCount];
+
+}  // namespace oq::util::conv
