@@ -31,5 +31,13 @@ function(oq_add_test_suite name)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${OQ_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} oq_test_main GTest::gtest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # Cross-built suites are listed when CTest starts (under the emulator, with the wine server
+    # already running), not after each link.
+    if(CMAKE_CROSSCOMPILING)
+        set(discovery_mode PRE_TEST)
+    else()
+        set(discovery_mode POST_BUILD)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE ${discovery_mode}
+                         PROPERTIES TIMEOUT 120)
 endfunction()

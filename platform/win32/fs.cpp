@@ -1,0 +1,125 @@
+#include "platform/fs.h"
+
+#include <windows.h>
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/posix/file_faults.h"
+#include "platform/win32/wide.h"
+
+namespace oq::platform {
+namespace {
+
+using win32::W;
+
+// The C runtime counts bytes in int.
+constexpr std::uint32_t kMaxChunk = INT_MAX;
+
+// The attributes of what a link points at: the path opened with its links followed.
+bool TargetAttributesGet(const char16_t* path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    const HANDLE file =
+        CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    if (!known) return false;
+    data.dwFileAttributes = info.dwFileAttributes;
+    data.nFileSizeHigh = info.nFileSizeHigh;
+    data.nFileSizeLow = info.nFileSizeLow;
+    return true;
+}
+
+// The attributes that SetFileAttributesW takes.
+constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_TEMPORARY;
+
+}  // namespace
+
+bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return false;
+    const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (link && followLinks && !TargetAttributesGet(path, data)) return false;
+    info.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.isLink = link && !followLinks;
+    info.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+bool FileDelete(const char16_t* path) { return DeleteFileW(W(path)) != 0; }
+
+bool FileMove(const char16_t* from, const char16_t* to) {
+    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool PermissionsCopy(const char16_t* from, const char16_t* to) {
+    const DWORD source = GetFileAttributesW(W(from));
+    if (source == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD target = GetFileAttributesW(W(to));
+    if (target == INVALID_FILE_ATTRIBUTES) return false;
+    DWORD wanted = (target & kSettable & ~FILE_ATTRIBUTE_READONLY) |
+                   (source & FILE_ATTRIBUTE_READONLY);
+    if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+    return SetFileAttributesW(W(to), wanted) != 0;
+}
+
+int CrtMkdir(const char16_t* path) { return _wmkdir(W(path)); }
+int CrtRmdir(const char16_t* path) { return _wrmdir(W(path)); }
+
+int CrtOpen(const char16_t* path, int flags, int mode) {
+    if (posix::OpenFaultInjected()) return -1;
+    // Not inherited by child processes, as O_CLOEXEC on POSIX.
+    return _wopen(W(path), flags | _O_NOINHERIT, mode & (_S_IREAD | _S_IWRITE));
+}
+
+std::int64_t CrtRead(int fd, void* buffer, std::uint32_t count) {
+    if (posix::ReadFaultInjected()) return -1;
+    // A count beyond the runtime's int reads short, which a read may always do.
+    return _read(fd, buffer, std::min(count, kMaxChunk));
+}
+
+std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    std::uint32_t left = count;
+    while (left != 0) {
+        const std::size_t allowed = posix::WriteAllowance(std::min(left, kMaxChunk));
+        if (allowed == 0) return -1;
+        const int put = _write(fd, bytes, static_cast<unsigned int>(allowed));
+        if (put < 0) return -1;
+        // A write that moves nothing cannot complete: a full disk.
+        if (put == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        posix::WriteDone(static_cast<std::size_t>(put));
+        bytes += put;
+        left -= static_cast<std::uint32_t>(put);
+    }
+    return count;
+}
+
+int CrtCommit(int fd) { return _commit(fd); }
+
+int CrtChangeSize(int fd, std::int64_t size) {
+    const errno_t error = _chsize_s(fd, size);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+}
+
+int CrtClose(int fd) { return _close(fd); }
+
+}  // namespace oq::platform
