@@ -5,23 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64 wine64 wine googletest dpkg-dev)
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
-done
-if ((${#missing[@]})); then
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "missing packages: ${missing[*]}" >&2
-        echo "install them (apt-get install ${missing[*]}) or run this script as root" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q "${missing[@]}"
-fi
+bash scripts/install-packages.sh g++-mingw-w64-x86-64 wine64 wine googletest dpkg-dev
 
 bash scripts/build-xerces-mingw.sh build/mingw-deps
 
@@ -38,4 +22,6 @@ stop_wine() { wineserver -k >/dev/null 2>&1 </dev/null || true; }
 trap stop_wine EXIT
 wineserver -p >/dev/null 2>&1 </dev/null
 wine wineboot >/dev/null 2>&1 </dev/null
+# Windows 10, which answers GetVersionEx with 6.2 to programs without a manifest.
+wine winecfg -v win10 >/dev/null 2>&1 </dev/null
 ctest --preset mingw
