@@ -122,7 +122,7 @@ struct Timestamp {
     // OLE automation date: days since 1899-12-30 with the time as fraction of a day; before that
     // date the whole part is the day and the magnitude of the fraction the time (-1.25 is
     // 1899-12-29 06:00). Set rounds to the second; a value that is not finite or lies beyond
-    // 10^12 days gives the default value.
+    // 10^9 days gives the default value.
     void OleDateSet(double date) noexcept;
     double OleDateGet() const noexcept;
 

@@ -319,19 +319,23 @@ TEST(Timestamp, OleDates) {
 
 // Local time under a zone with daylight saving from the last Sunday of March to the last Sunday
 // of October, given as a rule so that no time zone database is needed.
+// The zone is set once for the suite: the Windows runtime does not recompute its daylight-saving
+// dates when TZ is removed and set again.
 class TimestampLocalTime : public testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         const char* previous = std::getenv("TZ");
         hadZone_ = previous != nullptr;
         if (hadZone_) previous_ = previous;
         platform::TimeZoneSetForTest("CET-1CEST,M3.5.0,M10.5.0/3");
     }
-    void TearDown() override { platform::TimeZoneSetForTest(hadZone_ ? previous_.c_str() : nullptr); }
+    static void TearDownTestSuite() {
+        platform::TimeZoneSetForTest(hadZone_ ? previous_.c_str() : nullptr);
+    }
 
 private:
-    bool hadZone_ = false;
-    std::string previous_;
+    static inline bool hadZone_ = false;
+    static inline std::string previous_;
 };
 
 TEST_F(TimestampLocalTime, TimeTRoundTripsInSummerAndWinter) {
