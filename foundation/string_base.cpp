@@ -40,6 +40,15 @@ namespace {
     OQ_THROW(exception::BoundExceeded2(StringA("Resulting string too large")), "StringBase", 1253);
 }
 
+}  // namespace
+
+std::uint32_t detail::PartStart(std::uint32_t start, std::uint32_t length) {
+    if (start > length) ThrowStringOffset627();
+    return start;
+}
+
+namespace {
+
 // Bytes of a buffer of `units` units of text plus the terminator.
 template <class Unit>
 std::size_t BufferBytes(std::uint32_t units) {
@@ -53,12 +62,6 @@ std::size_t BufferBytes(std::uint32_t units) {
 template <class Unit>
 std::uint32_t Measure(const Unit* text) {
     return text == nullptr ? 0 : NumericCast<std::uint32_t>(std::char_traits<Unit>::length(text));
-}
-
-// The start of a part of a string of `length` units, checked.
-std::uint32_t PartStart(std::uint32_t start, std::uint32_t length) {
-    if (start > length) ThrowStringOffset627();
-    return start;
 }
 
 // Whether p points into [first, last].
@@ -156,7 +159,7 @@ StringBase<Unit, Locale>::StringBase(const StringBase& other)
 template <class Unit, class Locale>
 StringBase<Unit, Locale>::StringBase(const StringBase& other, std::uint32_t start,
                                      std::uint32_t count)
-    : StringBase(other.begin + PartStart(start, other.Length()),
+    : StringBase(other.begin + detail::PartStart(start, other.Length()),
                  std::min(count, other.Length() - start)) {}
 
 template <class Unit, class Locale>
@@ -219,16 +222,27 @@ StringBase<Unit, Locale>& StringBase<Unit, Locale>::Append(std::uint32_t count, 
 }
 
 template <class Unit, class Locale>
+void StringBase<Unit, Locale>::AppendUnits(const Unit* text, std::uint32_t count) {
+    // A source inside this buffer (this string itself, or a C string pointing into it) is read
+    // at its offset after the growth, which may move the buffer; any other source is copied
+    // straight in, without a temporary.
+    const bool own = text != nullptr && Inside<Unit>(text, begin, capEnd);
+    const std::size_t offset = own ? static_cast<std::size_t>(text - begin) : 0;
+    Unit* at = GrowForAppend(count);
+    if (own) text = begin + offset;
+    if (count != 0) std::char_traits<Unit>::copy(at, text, count);
+    end = at + count;
+    *end = 0;
+}
+
+template <class Unit, class Locale>
 StringBase<Unit, Locale>& StringBase<Unit, Locale>::Append(const StringBase& other,
                                                            std::uint32_t start,
                                                            std::uint32_t count) {
+    // Clamped against the length before any growth: other may be this string.
     const std::uint32_t length = other.Length();
-    count = std::min(count, length - PartStart(start, length));
-    Unit* at = GrowForAppend(count);
-    // Read after the growth: other may be this string, whose buffer may have moved.
-    if (count != 0) std::char_traits<Unit>::copy(at, other.begin + start, count);
-    end = at + count;
-    *end = 0;
+    count = std::min(count, length - detail::PartStart(start, length));
+    AppendUnits(other.begin + start, count);
     return *this;
 }
 
@@ -238,7 +252,8 @@ StringBase<Unit, Locale>& StringBase<Unit, Locale>::Append(const Unit* text, std
     if (text != nullptr) {
         while (length < count && text[length] != 0) ++length;
     }
-    return *this += StringBase(text, length);
+    AppendUnits(text, length);
+    return *this;
 }
 
 template <class Unit, class Locale>
@@ -248,7 +263,8 @@ StringBase<Unit, Locale>& StringBase<Unit, Locale>::operator+=(const StringBase&
 
 template <class Unit, class Locale>
 StringBase<Unit, Locale>& StringBase<Unit, Locale>::operator+=(const Unit* text) {
-    return *this += StringBase(text);
+    AppendUnits(text, Measure(text));
+    return *this;
 }
 
 template <class Unit, class Locale>
@@ -273,7 +289,7 @@ template <class Unit, class Locale>
 StringBase<Unit, Locale> StringBase<Unit, Locale>::Substring(std::uint32_t start,
                                                              std::uint32_t count) const {
     const std::uint32_t length = Length();
-    PartStart(start, length);
+    detail::PartStart(start, length);
     std::uint32_t stop = length;
     if (count != npos) {
         SafeInteger<std::uint32_t> sum(start);

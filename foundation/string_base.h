@@ -13,6 +13,9 @@ namespace detail {
 // Whether a replacement that keeps `kept` units and inserts `inserted` would reach 0xFFFFFFFF
 // units (Replace then throws BoundExceeded2).
 bool ReplaceResultTooLarge(std::uint32_t kept, std::uint32_t inserted) noexcept;
+// The start of a part of a string of `length` units: past the end throws OutOfRange2 "String
+// offset out of range" at (StringBase, 627).
+std::uint32_t PartStart(std::uint32_t start, std::uint32_t length);
 }  // namespace detail
 
 // Wide strings hold UTF-16 units (char16_t); narrow ones hold bytes in the code page named by
@@ -71,7 +74,7 @@ public:
     std::uint32_t Capacity() const noexcept { return static_cast<std::uint32_t>(capEnd - begin); }
     bool IsEmpty() const noexcept { return end == begin; }
 
-    // Appending. `other` may be this string.
+    // Appending. `other` may be this string, and a C string may point into its buffer.
     StringBase& Append(std::uint32_t count, Unit unit);
     StringBase& Append(const StringBase& other, std::uint32_t start, std::uint32_t count);
     StringBase& Append(const Unit* text, std::uint32_t count);
@@ -154,6 +157,7 @@ private:
     template <class From>
     void InitConverted(const From* first, const From* last);
     void AssignUnits(const Unit* text, std::uint32_t length);
+    void AppendUnits(const Unit* text, std::uint32_t count);
     void ReplaceUnits(std::uint32_t start, std::uint32_t count, const Unit* with,
                       std::uint32_t withCount);
     static StringBase Join(const Unit* a, std::uint32_t aLength, const Unit* b,

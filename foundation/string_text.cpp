@@ -1,4 +1,5 @@
 // The string's conversions from the other width and its comparisons.
+#include <algorithm>
 #include <string>
 
 #include "foundation/code_page.h"
@@ -108,10 +109,13 @@ int StringBase<Unit, Locale>::CompareNoCase(const StringBase& other) const
 template <class Unit, class Locale>
 int StringBase<Unit, Locale>::CompareNoCase(std::uint32_t start, std::uint32_t count,
                                             const Unit* text, std::uint32_t textCount) const {
-    const StringBase part(*this, start, count);
+    // The part as the part constructor would cut it, compared in place.
+    const std::uint32_t length = Length();
+    const Unit* const first = begin + detail::PartStart(start, length);
+    const Unit* const last = first + std::min(count, length - start);
     text = EmptyWhenNull(text);
     const Unit* textEnd = textCount == npos ? CStringEnd(text) : text + textCount;
-    return ::oq::rgo::CompareNoCase(part.begin, part.end, text, textEnd);
+    return ::oq::rgo::CompareNoCase(first, last, text, textEnd);
 }
 
 template <class Unit, class Locale>

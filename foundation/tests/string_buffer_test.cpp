@@ -136,6 +136,71 @@ TEST(StringBuffer, AssignmentFromItsOwnBuffer) {
     EXPECT_EQ(Text(s), expected.substr(1));
 }
 
+TEST(StringBuffer, AssignmentOfATailOfItsOwnText) {
+    struct Case {
+        std::uint32_t offset, capacity;
+    };
+    // 40 units: 100 > 80, the buffer shrinks under the source; 90 units: the buffer is kept.
+    const Case cases[] = {{60, 40}, {10, 100}};
+    for (const Case& c : cases) {
+        std::u16string units(100, u' ');
+        for (std::uint32_t i = 0; i < 100; ++i) units[i] = static_cast<char16_t>(u'A' + i % 50);
+        String s(units.c_str());
+        ASSERT_EQ(s.Capacity(), 100u);
+        s = s.CStr() + c.offset;
+        EXPECT_EQ(Text(s), units.substr(c.offset)) << "offset " << c.offset;
+        EXPECT_EQ(s.Capacity(), c.capacity) << "offset " << c.offset;
+        EXPECT_EQ(*s.End(), u'\0');
+    }
+}
+
+TEST(StringBuffer, AppendingACStringMakesNoTemporary) {
+    String s(10, u'a');
+    s += u"bcdef";  // need 15: one growth to 30, no other allocation
+    EXPECT_EQ(fault::AllocCalls(), 2u);  // the constructor and the growth
+    EXPECT_EQ(s.Capacity(), 30u);
+    EXPECT_EQ(Text(s), u"aaaaaaaaaabcdef");
+    const auto calls = fault::AllocCalls();
+    s += u"gh";  // fits in place
+    s.Append(u"ijk", 2);
+    EXPECT_EQ(fault::AllocCalls(), calls);
+    EXPECT_EQ(Text(s), u"aaaaaaaaaabcdefghij");
+    EXPECT_EQ(s.Capacity(), 30u);
+}
+
+TEST(StringBuffer, AppendingFromItsOwnBufferAcrossGrowth) {
+    String s(u"ab");
+    s.Append(s, 0, String::npos);  // exact buffer: grows under the source
+    EXPECT_EQ(Text(s), u"abab");
+    EXPECT_EQ(s.Capacity(), 8u);
+    String t(u"abc");
+    t += t.CStr() + 1;
+    EXPECT_EQ(Text(t), u"abcbc");
+    EXPECT_EQ(t.Capacity(), 10u);
+    t.Append(t.CStr() + 3, 1);
+    EXPECT_EQ(Text(t), u"abcbcb");
+}
+
+// A doubled size past u32 refuses only the first attempt: the exact one is then asked for (and
+// refused here through the seam, so nothing of that size is allocated).
+TEST(StringBuffer, AnOversizedFirstAttemptFallsBackToExact) {
+    const auto expectExactRefused = [](auto& s, std::uint32_t count, std::size_t exactBytes) {
+        fault::AllocFailAtLeast(exactBytes);
+        try {
+            s.Append(count, 'a');
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const BadAllocation& e) {
+            EXPECT_STREQ(e.what(), "bad allocation");
+        }
+        fault::AllocFailAtLeast(0);
+        EXPECT_EQ(s.Length(), 0u);
+    };
+    StringA narrow;  // 2 x 0x80000000 overflows
+    expectExactRefused(narrow, 0x80000000u, 0x80000001u);
+    String wide;  // the doubled byte count overflows
+    expectExactRefused(wide, 0x40000000u, 0x80000002u);
+}
+
 TEST(StringBuffer, WideByteCountIsChecked) {
     // 2^31 - 1 units need 2^32 bytes with the terminator.
     String s;

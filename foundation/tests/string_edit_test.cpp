@@ -76,6 +76,8 @@ TEST(StringEdit, Substring) {
     EXPECT_EQ(Text(abcd.Substring(4)), u"");
     ExpectThrownAt<OutOfRange>([&] { abcd.Substring(2, 0xFFFFFFFEu); }, "SafeInteger", 122);
     ExpectThrownAt<OutOfRange2>([&] { abcd.Substring(5); }, "StringBase", 627);
+    EXPECT_EQ(Text(abcd.Substring(2, String::npos)), u"cd");
+    ExpectThrownAt<OutOfRange2>([&] { abcd.Substring(5, 0); }, "StringBase", 627);
 }
 
 TEST(StringEdit, Erase) {
@@ -130,6 +132,21 @@ TEST(StringEdit, ReplaceWithItself) {
     String whole(u"ab");
     whole.Replace(1, 0, whole);
     EXPECT_EQ(Text(whole), u"aabb");
+
+    struct Case {
+        std::uint32_t start, count, withStart, withCount;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {1, 2, 0, String::npos, u"aabcdd"},  // growing
+        {0, 1, 1, 3, u"bcdbcd"},             // growing by units that the tail move shifts
+        {0, 4, 1, 2, u"bc"},                 // shrinking to below half the capacity
+    };
+    for (const Case& c : cases) {
+        String s(u"abcd");
+        s.Replace(c.start, c.count, s, c.withStart, c.withCount);
+        EXPECT_EQ(Text(s), c.expected) << "start " << c.start << " count " << c.count;
+    }
 }
 
 TEST(StringEdit, ReplaceResultLimit) {

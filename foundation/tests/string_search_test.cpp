@@ -23,6 +23,7 @@ TEST(StringSearch, Forward) {
         {abcab.Find(String(), 4), 4},
         {abcab.Find(String(), 5), npos},
         {empty.Find(String()), npos},
+        {String(u"ab").Find(String()), 0},
         {abcab.Find(u'c'), 2},
         {abcab.Find(u'a', 1), 3},
         {abcab.Find(u'a', 5), npos},
@@ -71,6 +72,8 @@ TEST(StringSearch, Backward) {
         {abcab.ReverseFind(String()), 5},
         {abcab.ReverseFind(String(), 2), 2},
         {empty.ReverseFind(String()), 0},
+        {abc.ReverseFind(String(), npos), 3},
+        {abc.FindLastNotOf(String(), npos), 2},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].found, cases[i].expected) << "case " << i;

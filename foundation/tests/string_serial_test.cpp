@@ -70,14 +70,23 @@ TEST(StringSerial, UnflattenReusesTheBufferByKeepOrFit) {
     EXPECT_EQ(s.Capacity(), 10u);
 }
 
-TEST(StringSerial, FlattenDoesNotFit) {
-    const StringA s("abc");
-    Bytes out(7, 0xEE);  // one byte short
+// Flattening into a buffer one byte short of the record throws and writes nothing.
+template <class S>
+void ExpectFlattenDoesNotFit(const S& s) {
+    const std::size_t size = s.FlattenedSize() - 1;
+    Bytes out(size, 0xEE);
     std::uint8_t* cursor = out.data();
     ExpectThrownAt<BufferOverflow>([&] { s.Flatten(cursor, out.data() + out.size()); }, nullptr,
                                   0);
     EXPECT_EQ(cursor, out.data());
-    EXPECT_EQ(out, Bytes(7, 0xEE));
+    EXPECT_EQ(out, Bytes(size, 0xEE));
+}
+
+TEST(StringSerial, FlattenDoesNotFit) {
+    ASSERT_EQ(StringA("abc").FlattenedSize(), 8u);
+    ExpectFlattenDoesNotFit(StringA("abc"));
+    ASSERT_EQ(String(u"\u00e9").FlattenedSize(), 6u);
+    ExpectFlattenDoesNotFit(String(u"\u00e9"));
 }
 
 TEST(StringSerial, UnflattenRefusals) {
@@ -110,6 +119,34 @@ TEST(StringSerial, UnflattenRefusals) {
                  exception::InvalidSequence);
     EXPECT_EQ(cursor, invalid.data());
     EXPECT_EQ(Text(wide), u"keep");
+}
+
+TEST(StringSerial, WideUnflatten) {
+    // Each surrogate comes as its own three bytes.
+    const String pair = Unflat<String>(Bytes{6, 0, 0, 0, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80});
+    EXPECT_EQ(Text(pair), (std::u16string{u'\xD83D', u'\xDE00'}));
+
+    const struct {
+        Bytes record;
+        bool invalid;  // InvalidSequence, else DeserializationError
+        const char* stem;
+        std::uint32_t line;
+    } refused[] = {
+        {{2, 0, 0, 0, 0xC0, 0x80}, true, "Utf8ToWide", 52},  // overlong NUL
+        {{2, 0, 0}, false, nullptr, 0},                      // count cut short
+    };
+    for (const auto& c : refused) {
+        String s(u"keep");
+        const std::uint8_t* cursor = c.record.data();
+        const auto run = [&] { s.Unflatten(cursor, c.record.data() + c.record.size()); };
+        if (c.invalid) {
+            ExpectThrownAt<exception::InvalidSequence>(run, c.stem, c.line);
+        } else {
+            ExpectThrownAt<DeserializationError>(run, c.stem, c.line);
+        }
+        EXPECT_EQ(cursor, c.record.data());
+        EXPECT_EQ(Text(s), u"keep");
+    }
 }
 
 TEST(StringSerial, CursorFunctions) {

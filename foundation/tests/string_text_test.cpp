@@ -9,6 +9,7 @@
 #include "foundation/tests/expect_thrown.h"
 #include "foundation/tests/string_test_util.h"
 #include "foundation/text_compare.h"
+#include "platform/alloc.h"
 
 namespace oq::rgo {
 namespace {
@@ -50,6 +51,10 @@ TEST(StringText, Compare) {
     EXPECT_EQ(a.CompareNoCase(u"B"), -1);
     EXPECT_EQ(String(u"abc").CompareNoCase(String(u"ABC")), 0);
     EXPECT_EQ(String(u"b").CompareNoCase(u"A"), 1);
+    // The string form counts embedded 0 units; the C-string form stops at the first.
+    const String withZero(u"a\0b", 3u);
+    EXPECT_GT(withZero.Compare(a), 0);
+    EXPECT_EQ(withZero.Compare(u"a"), 0);
 }
 
 TEST(StringText, NoCasePredicates) {
@@ -77,6 +82,16 @@ TEST(StringText, CompareNoCaseOfAPart) {
     EXPECT_EQ(s.CompareNoCase(7, 3, u""), 0);
     EXPECT_EQ(StringA("xxABC").CompareNoCase(2, 3, "abc"), 0);
     ExpectThrownAt<exception::OutOfRange2>([&] { s.CompareNoCase(8, 0, u""); }, "StringBase", 627);
+}
+
+TEST(StringText, CompareNoCaseOfAPartAllocatesNothing) {
+    const String s(u"xxABCxx");
+    const StringA narrow("xxABC");
+    const auto calls = platform::fault::AllocCalls();
+    EXPECT_EQ(s.CompareNoCase(2, 3, u"abc"), 0);
+    EXPECT_EQ(s.CompareNoCase(5, 9, u"XX"), 0);
+    EXPECT_EQ(narrow.CompareNoCase(2, String::npos, "abc"), 0);
+    EXPECT_EQ(platform::fault::AllocCalls(), calls);
 }
 
 TEST(StringText, MapOrders) {
