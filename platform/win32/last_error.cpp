@@ -18,8 +18,9 @@ bool FormattedText(std::uint32_t error, std::u16string& text) {
     const DWORD saved = GetLastError();
     constexpr DWORD kFlags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     WCHAR buffer[1024];
-    DWORD length = FormatMessageW(kFlags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                                  buffer, ARRAYSIZE(buffer), nullptr);
+    constexpr DWORD kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    DWORD length =
+        FormatMessageW(kFlags, nullptr, error, kEnglish, buffer, ARRAYSIZE(buffer), nullptr);
     if (length == 0) {
         length = FormatMessageW(kFlags, nullptr, error, 0, buffer, ARRAYSIZE(buffer), nullptr);
     }

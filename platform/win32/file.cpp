@@ -1,0 +1,155 @@
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/posix/file_faults.h"
+#include "platform/win32/wide.h"
+
+namespace oq::platform {
+namespace {
+
+using win32::W;
+
+HANDLE Native(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+bool Fail(DWORD error) {
+    SetLastError(error);
+    return false;
+}
+
+DWORD Disposition(FileDisposition disposition) {
+    switch (disposition) {
+        case FileDisposition::OpenAlways:
+            return OPEN_ALWAYS;
+        case FileDisposition::CreateAlways:
+            return CREATE_ALWAYS;
+        case FileDisposition::OpenExisting:
+            break;
+    }
+    return OPEN_EXISTING;
+}
+
+// The W function's answer in a u16string: the first call measures, a second fills.
+template <class Call>
+bool TextGet(Call call, std::u16string& text) {
+    std::u16string buffer;
+    DWORD needed = call(0, nullptr);
+    while (needed != 0) {
+        buffer.resize(needed);
+        const DWORD length = call(needed, W(buffer.data()));
+        if (length == 0) return false;
+        if (length < needed) {
+            buffer.resize(length);
+            text = std::move(buffer);
+            return true;
+        }
+        needed = length;
+    }
+    return false;
+}
+
+}  // namespace
+
+FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition disposition) {
+    if (posix::OpenFaultInjected()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return kInvalidFileHandle;
+    }
+    const bool write = access == FileAccess::ReadWrite;
+    const HANDLE file = CreateFileW(W(path), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                    write ? 0 : FILE_SHARE_READ, nullptr, Disposition(disposition),
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? kInvalidFileHandle : reinterpret_cast<FileHandle>(file);
+}
+
+bool FileClose(FileHandle file) {
+    return CloseHandle(Native(file)) != 0;
+}
+
+bool FileSeek(FileHandle file, std::uint64_t position) {
+    if (position >= (std::uint64_t{1} << 63)) return Fail(ERROR_INVALID_PARAMETER);
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(Native(file), distance, nullptr, FILE_BEGIN) != 0;
+}
+
+bool FileRead(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
+    done = 0;
+    if (posix::ReadFaultInjected()) return Fail(ERROR_IO_DEVICE);
+    DWORD got = 0;
+    const bool read = ReadFile(Native(file), buffer, count, &got, nullptr) != 0;
+    done = got;
+    return read;
+}
+
+bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done) {
+    done = 0;
+    const auto allowed =
+        static_cast<DWORD>(std::min<std::size_t>(count, posix::WriteAllowance(count)));
+    DWORD put = 0;
+    if (allowed != 0 && !WriteFile(Native(file), buffer, allowed, &put, nullptr)) return false;
+    posix::WriteDone(put);
+    done = put;
+    // The seam's limit: the disk is full after the bytes it let through.
+    return put == count || Fail(ERROR_DISK_FULL);
+}
+
+bool FileSizeGet(FileHandle file, std::uint64_t& size) {
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(Native(file), &value)) return false;
+    size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+}
+
+bool FileEndSet(FileHandle file) {
+    return SetEndOfFile(Native(file)) != 0;
+}
+bool FileFlush(FileHandle file) {
+    return FlushFileBuffers(Native(file)) != 0;
+}
+
+bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists) {
+    return CopyFileW(W(from), W(to), failIfExists ? TRUE : FALSE) != 0;
+}
+
+bool FileReadOnlySet(const char16_t* path, bool readOnly) {
+    const DWORD attributes = GetFileAttributesW(W(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    DWORD wanted = readOnly ? attributes | FILE_ATTRIBUTE_READONLY
+                            : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    wanted &= ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
+    return SetFileAttributesW(W(path), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted) != 0;
+}
+
+bool FileLastWriteTime(const char16_t* path, std::uint64_t& fileTime) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return false;
+    fileTime = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool FullPathNameGet(const char16_t* path, std::u16string& fullPath) {
+    return TextGet(
+        [path](DWORD size, LPWSTR out) { return GetFullPathNameW(W(path), size, out, nullptr); },
+        fullPath);
+}
+
+bool TempDirectoryGet(std::u16string& directory) {
+    return TextGet([](DWORD size, LPWSTR out) { return GetTempPathW(size, out); }, directory);
+}
+
+bool TempFileNameGet(const char16_t* directory, const char16_t* prefix, std::uint32_t unique,
+                     std::u16string& fileName) {
+    if (posix::TempNameFaultInjected()) return Fail(ERROR_ACCESS_DENIED);
+    WCHAR name[MAX_PATH];
+    if (GetTempFileNameW(W(directory), W(prefix), unique, name) == 0) return false;
+    fileName = win32::U(name);
+    return true;
+}
+
+}  // namespace oq::platform
