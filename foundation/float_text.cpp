@@ -332,7 +332,8 @@ std::uint32_t NumericTokenCopy(const char16_t* text, NumericToken& token,
     std::uint32_t count = 0;
     for (; count < kNumericTokenMax; ++count) {
         const char16_t unit = text[count];
-        if (unit == 0 || unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r') {
+        if (unit <= u' ' &&
+            (unit == 0 || unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r')) {
             break;
         }
         token[count] = Narrow(unit);

@@ -2,12 +2,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace oq::util::conv {
 
 // m = 10^p x 2^(64 - x) rounded to nearest, 2^63 <= m < 2^64 (generated with exact arithmetic).
-const PowerOfTen kPowersOfTen[kPowerOfTenCount] = {
+// The entry after the table is 1 = (2^63 / 2^64) x 2^1.
+const PowerOfTen kPowersOfTen[kPowerOfTenCount + 1] = {
     {0xA000000000000000, 4},  // 1e1
     {0xC800000000000000, 7},  // 1e2
     {0xFA00000000000000, 10},  // 1e3
@@ -58,6 +60,7 @@ const PowerOfTen kPowersOfTen[kPowerOfTenCount] = {
     {0xE61ACF033D1A45DF, -1023},  // 1e-308
     {0xE3E27A444D8D98B8, -1116},  // 1e-336
     {0xE1AFA13AFBD14D6E, -1209},  // 1e-364
+    {0x8000000000000000, 1},      // 1e0
 };
 
 namespace {
@@ -69,8 +72,6 @@ constexpr std::int32_t kExponentLimit = 340;
 constexpr std::int32_t kLowPowers = 27;   // entries 0..26: 10^1 .. 10^27
 constexpr std::uint32_t kHighPositive = 26;  // 10^(28 j - 1) at entry 26 + j - 1
 constexpr std::uint32_t kHighNegative = 37;  // 10^(-28 j) at entry 37 + j - 1
-constexpr std::int32_t kHighStepsPositive = 11;
-constexpr std::int32_t kHighStepsNegative = 13;
 
 // The normalised mantissa and power-of-two exponent of a value (mantissa / 2^64) x 2^exponent.
 struct Scaled {
@@ -78,64 +79,84 @@ struct Scaled {
     std::int32_t exponent;
 };
 
-// Multiplies by one table entry, keeping 64 bits rounded to nearest, ties to even.
-void Multiply(Scaled& value, const PowerOfTen& power) noexcept {
+// Multiplies by one table entry, keeping 64 bits rounded to nearest, ties to even. Branch-free
+// but for the one carry case: the values are random and mispredictions cost more than the work.
+[[gnu::always_inline]] inline void Multiply(Scaled& value, const PowerOfTen& power) noexcept {
     const UInt128 product = static_cast<UInt128>(value.mantissa) * power.mantissa;
     auto high = static_cast<std::uint64_t>(product >> 64);
     auto low = static_cast<std::uint64_t>(product);
-    std::int32_t shift = 0;
-    if ((high & kTopBit) == 0) {
-        if (high == kTopBit - 1 && (low >> 62) == 3) {
-            // Rounding would carry out of 64 bits: the result is exactly 2^63 unshifted.
-            value.mantissa = kTopBit;
-            value.exponent += power.exponent;
-            return;
-        }
-        high = (high << 1) | (low >> 63);
-        low <<= 1;
-        shift = 1;
+    if (high == kTopBit - 1 && (low >> 62) == 3) [[unlikely]] {
+        // Rounding would carry out of 64 bits: the result is exactly 2^63 unshifted.
+        value.mantissa = kTopBit;
+        value.exponent += power.exponent;
+        return;
     }
-    if ((low & kTopBit) != 0 && !((high & 1) == 0 && low == kTopBit)) {
-        ++high;
-    }
+    // Shift by one when the top bit is clear (both factors are at least 2^63).
+    const std::uint64_t shift = 1 - (high >> 63);
+    high = (high << shift) | ((low >> 63) & shift);
+    low <<= shift;
+    const bool tieToEven = (high & 1) == 0 && low == kTopBit;
+    high += (low >> 63) & static_cast<std::uint64_t>(!tieToEven);
     value.mantissa = high;
-    value.exponent += power.exponent - shift;
+    value.exponent += power.exponent - static_cast<std::int32_t>(shift);
 }
 
-void Scale(Scaled& value, std::int32_t exponent) noexcept {
+// The two factors of 10^exponent: a high power and a low power, either of them the identity
+// entry. Multiplying by the identity is exact (the product M x 2^63 shifts back by one with
+// nothing to round), so every exponent takes two multiplications without a branch. For
+// exponent > 27, exponent + 1 = 28 h + l with 10^(28 h - 1) from the high entries; for exponent <
+// 0, exponent = -28 h + l. One high step covers every exponent in [-340, 308].
+struct ScaleSteps {
+    std::uint8_t high;
+    std::uint8_t low;
+};
+constexpr std::uint8_t kOneIndex = kPowerOfTenCount;
+constexpr std::int32_t kScaleMin = -kExponentLimit;
+constexpr std::int32_t kScaleMax = 308;
+
+constexpr ScaleSteps StepsOf(std::int32_t exponent) {
     std::int32_t low = exponent;
     std::int32_t high = 0;
     std::uint32_t highBase = kHighPositive;
-    std::int32_t highStep = kHighStepsPositive;
-    if (exponent > 0) {
-        if (low > kLowPowers) {
-            ++low;
-            while (low > kLowPowers) {
-                ++high;
-                low -= kLowPowers + 1;
-            }
-        }
-    } else {
+    if (exponent > kLowPowers) {
+        high = (exponent + 1) / (kLowPowers + 1);
+        low = exponent + 1 - high * (kLowPowers + 1);
+    } else if (exponent < 0) {
         highBase = kHighNegative;
-        highStep = kHighStepsNegative;
-        while (low < 0) {
-            ++high;
-            low += kLowPowers + 1;
-        }
+        high = (-exponent + kLowPowers) / (kLowPowers + 1);
+        low = exponent + high * (kLowPowers + 1);
     }
-    while (high > 0) {
-        const std::int32_t step = high < highStep ? high : highStep;
-        high -= step;
-        Multiply(value, kPowersOfTen[highBase + static_cast<std::uint32_t>(step) - 1]);
+    return {static_cast<std::uint8_t>(high > 0 ? highBase + static_cast<std::uint32_t>(high) - 1
+                                               : kOneIndex),
+            static_cast<std::uint8_t>(low > 0 ? low - 1 : kOneIndex)};
+}
+
+struct ScaleTable {
+    ScaleSteps steps[kScaleMax - kScaleMin + 1];
+};
+constexpr ScaleTable MakeScaleTable() {
+    ScaleTable table{};
+    for (std::int32_t e = kScaleMin; e <= kScaleMax; ++e) {
+        table.steps[e - kScaleMin] = StepsOf(e);
     }
-    if (low > 0) {
-        Multiply(value, kPowersOfTen[low - 1]);
-    }
+    return table;
+}
+constexpr ScaleTable kScaleTable = MakeScaleTable();
+static_assert(StepsOf(308).high == 36 && StepsOf(308).low == 0);      // 10^307 x 10^1
+static_assert(StepsOf(-340).high == 49 && StepsOf(-340).low == 23);   // 10^-364 x 10^24
+static_assert(StepsOf(27).high == kOneIndex && StepsOf(27).low == 26);
+
+void Scale(Scaled& value, std::int32_t exponent) noexcept {
+    const ScaleSteps steps = kScaleTable.steps[exponent - kScaleMin];
+    Multiply(value, kPowersOfTen[steps.high]);
+    Multiply(value, kPowersOfTen[steps.low]);
 }
 
 // Rounds `significand` by its guard bit and sticky flag, to nearest with ties to even.
 std::uint64_t RoundBits(std::uint64_t significand, bool guard, bool sticky) noexcept {
-    return guard && ((significand & 1) != 0 || sticky) ? significand + 1 : significand;
+    // Arithmetic rather than a branch: the guard bit of random values is unpredictable.
+    return significand + (static_cast<std::uint64_t>(guard) &
+                          ((significand & 1) | static_cast<std::uint64_t>(sticky)));
 }
 
 double Assemble(const Scaled& value) noexcept {
@@ -180,8 +201,53 @@ bool IsDigit(Unit unit) noexcept {
     return unit >= '0' && unit <= '9';
 }
 
+// Eight ASCII digits at text as their value, or false when any of them is not a digit.
+bool EightDigits(const char* text, std::uint64_t& value) noexcept {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, text, sizeof chunk);
+    if constexpr (std::endian::native == std::endian::big) {
+        chunk = __builtin_bswap64(chunk);
+    }
+    // Each byte 0x30..0x39: its high nibble is 3 and adding 6 does not carry into it.
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+    if (((chunk & kHigh) | (((chunk + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) {
+        return false;
+    }
+    chunk -= 0x3030303030303030u;
+    chunk = chunk * 10 + (chunk >> 8);  // pairs of digits in every other byte
+    const std::uint64_t pairs = chunk & 0x000000FF000000FFu;
+    const std::uint64_t pairsHigh = (chunk >> 16) & 0x000000FF000000FFu;
+    value = (pairs * (100 + (std::uint64_t{1000000} << 32)) +
+             pairsHigh * (1 + (std::uint64_t{10000} << 32))) >>
+            32;
+    return true;
+}
+
+// Appends the digits at text to `digits` while fewer than 17 are stored; returns the first unit
+// not taken. Narrow text with a known readable end takes eight digits at a time.
 template <class Unit>
-double Parse(const Unit* text) noexcept {
+const Unit* TakeDigits(const Unit* text, const Unit* limit, std::uint64_t& digits,
+                       std::int32_t& stored) noexcept {
+    constexpr std::int32_t kMaxDigits = 17;
+    if constexpr (sizeof(Unit) == 1) {
+        std::uint64_t eight = 0;
+        while (limit != nullptr && limit - text >= 8 && stored + 8 <= kMaxDigits &&
+               EightDigits(text, eight)) {
+            digits = digits * 100000000u + eight;
+            stored += 8;
+            text += 8;
+        }
+    }
+    for (; stored < kMaxDigits && IsDigit(*text); ++text, ++stored) {
+        digits = digits * 10 + static_cast<std::uint64_t>(*text - '0');
+    }
+    return text;
+}
+
+// `limit`, when not null, is the end of the memory that may be read ahead (the text still ends at
+// its NUL).
+template <class Unit>
+double Parse(const Unit* text, const Unit* limit) noexcept {
     while (*text == ' ' || (*text >= 9 && *text <= 13)) {
         ++text;
     }
@@ -190,34 +256,34 @@ double Parse(const Unit* text) noexcept {
         negative = *text == '-';
         ++text;
     }
-    constexpr std::int32_t kMaxDigits = 17;
+    // Mantissa: leading zeros only shift the exponent, 17 digits are kept, later ones before the
+    // point raise the exponent and are dropped.
     std::uint64_t digits = 0;
     std::int32_t stored = 0;
     std::int64_t exponent = 0;
-    bool point = false;
-    bool anyDigit = false;
-    for (;; ++text) {
-        if (*text == '.') {
-            if (point) {
-                break;
+    const Unit* const integerStart = text;
+    while (*text == '0') {
+        ++text;
+    }
+    text = TakeDigits(text, limit, digits, stored);
+    for (; IsDigit(*text); ++text) {
+        ++exponent;
+    }
+    bool anyDigit = text != integerStart;
+    if (*text == '.') {
+        const Unit* const fractionStart = ++text;
+        if (stored == 0) {
+            for (; *text == '0'; ++text) {
+                --exponent;
             }
-            point = true;
-            continue;
         }
-        if (!IsDigit(*text)) {
-            break;
+        const Unit* const significant = text;
+        text = TakeDigits(text, limit, digits, stored);
+        exponent -= text - significant;
+        while (IsDigit(*text)) {
+            ++text;
         }
-        anyDigit = true;
-        const auto digit = static_cast<std::uint64_t>(*text - '0');
-        if (stored == 0 && digit == 0) {
-            exponent -= point ? 1 : 0;
-        } else if (stored < kMaxDigits) {
-            digits = digits * 10 + digit;
-            ++stored;
-            exponent -= point ? 1 : 0;
-        } else if (!point) {
-            ++exponent;
-        }
+        anyDigit = anyDigit || text != fractionStart;
     }
     if (stored == 0) {
         return negative && anyDigit ? -0.0 : 0.0;
@@ -263,15 +329,21 @@ double DecimalToDouble(std::uint64_t digits, std::int32_t exponent) noexcept {
     }
     const auto bits = static_cast<std::int32_t>(std::bit_width(digits));
     Scaled value{digits << (64 - bits), bits};
-    if (exponent != 0) {
-        Scale(value, exponent);
-    }
+    Scale(value, exponent);
     return Assemble(value);
 }
 
-double StringToDouble(const char* text) noexcept { return Parse(text); }
+double StringToDouble(const char* text) noexcept {
+    return Parse(text, static_cast<const char*>(nullptr));
+}
 
-double WideStringToDouble(const char16_t* text) noexcept { return Parse(text); }
+double StringToDouble(const char* text, std::uint32_t length) noexcept {
+    return Parse(text, text + length);
+}
+
+double WideStringToDouble(const char16_t* text) noexcept {
+    return Parse(text, static_cast<const char16_t*>(nullptr));
+}
 
 double TextToDouble(const char16_t* text) noexcept {
     return text == nullptr ? 0.0 : WideStringToDouble(text);

@@ -9,6 +9,9 @@ namespace oq::util::conv {
 // significant digits count; further digits are dropped, never rounded. No "inf", "nan" or hex
 // forms: text without a digit gives +-0.0. Raises nothing.
 double StringToDouble(const char* text) noexcept;
+// The same for a text whose first `length` bytes may all be read (it still ends at its first
+// NUL, which lies at or before text[length]); reads ahead in blocks of eight.
+double StringToDouble(const char* text, std::uint32_t length) noexcept;
 // The same on UTF-16 units; a unit counts only as the character of its whole value.
 double WideStringToDouble(const char16_t* text) noexcept;
 // WideStringToDouble, with 0.0 for a null pointer.
@@ -25,7 +28,8 @@ struct PowerOfTen {
     std::int16_t exponent;
 };
 inline constexpr std::uint32_t kPowerOfTenCount = 50;
-// Entries 0-26: 10^1 ... 10^27; 27-36: 10^55, 10^83 ... 10^307; 37-49: 10^-28 ... 10^-364.
-extern const PowerOfTen kPowersOfTen[kPowerOfTenCount];
+// Entries 0-26: 10^1 ... 10^27; 27-36: 10^55, 10^83 ... 10^307; 37-49: 10^-28 ... 10^-364; and
+// after them 10^0 = {2^63, 1}, the identity of the scaling.
+extern const PowerOfTen kPowersOfTen[kPowerOfTenCount + 1];
 
 }  // namespace oq::util::conv

@@ -10,6 +10,10 @@
 
 namespace oq::util::conv {
 
+namespace {
+bool IsDigitOrPoint(char c) noexcept { return (c >= '0' && c <= '9') || c == '.'; }
+}  // namespace
+
 void* NumericFormatImp::operator new(std::size_t bytes) { return rgo::MemAlloc(bytes); }
 
 void NumericFormatImp::operator delete(void* block) noexcept { rgo::MemFree(block); }
@@ -55,7 +59,10 @@ double NumericFormatImp::Float64ParseN(const char16_t* text, const std::int32_t&
 }
 
 double NumericFormatImp::Float64Parse(const char16_t* text, const char16_t*& end) {
-    NumericTokenCopy(text, token, end);
+    const std::uint32_t length = NumericTokenCopy(text, token, end);
+    if (IsDigitOrPoint(token[0]) || (token[0] == '-' && IsDigitOrPoint(token[1]))) {
+        return StringToDouble(token, length);  // the common case: no special text
+    }
     if (std::strcmp(token, "NaN") == 0) {
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -65,7 +72,7 @@ double NumericFormatImp::Float64Parse(const char16_t* text, const char16_t*& end
     if (std::strcmp(token, "-INF") == 0) {
         return -std::numeric_limits<double>::infinity();
     }
-    return StringToDouble(token);
+    return StringToDouble(token, length);
 }
 
 std::int32_t NumericFormatImp::Int32ParseN(const char16_t* text, const std::int32_t& count) {

@@ -115,6 +115,8 @@ TEST(PowerOfTenTable, GivenEntries) {
     EXPECT_EQ(kPowersOfTen[36].exponent, 1020);
     EXPECT_EQ(kPowersOfTen[37].mantissa, 0xFD87B5F28300CA0Eu);
     EXPECT_EQ(kPowersOfTen[37].exponent, -93);
+    EXPECT_EQ(kPowersOfTen[kPowerOfTenCount].mantissa, std::uint64_t{1} << 63);
+    EXPECT_EQ(kPowersOfTen[kPowerOfTenCount].exponent, 1);
 }
 
 // Every entry is normalised and the nearest 64-bit mantissa of its power of ten.
@@ -211,6 +213,34 @@ TEST(WideStringToDouble, SameRulesOnUnits) {
     EXPECT_EQ(WideStringToDouble(u"\u0130"), 0.0);   // low byte '0'
     EXPECT_EQ(TextToDouble(nullptr), 0.0);
     EXPECT_EQ(TextToDouble(u"1.5"), 1.5);
+}
+
+// The read-ahead form (eight digits at a time) reads exactly what the C-string form reads, also
+// when the digit run ends at any place of a block, on the characters beside '0' and '9'.
+TEST(StringToDouble, ReadAheadFormMatches) {
+    std::mt19937 random(11);
+    const char stops[] = {'/', ':', ' ', 'e', '.', 'x', '\x80', '\0'};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 30);
+        for (int k = 0; k < length; ++k) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 2 == 0) {
+            text[random() % text.size()] = '.';
+        }
+        if (random() % 2 == 0) {
+            text[random() % text.size()] = stops[random() % sizeof stops];
+        }
+        if (random() % 3 == 0) {
+            text += "e-12";
+        }
+        const double plain = StringToDouble(text.c_str());
+        const double ahead = StringToDouble(text.c_str(), static_cast<std::uint32_t>(text.size()));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(ahead)) << text;
+    }
+    EXPECT_EQ(StringToDouble("12345678901234567890123", 23), 1.2345678901234567e22);
+    EXPECT_EQ(StringToDouble("0.12345678:12345678", 19), 0.12345678);
 }
 
 // Against a correctly rounding converter: never more than one unit in the last place apart.
