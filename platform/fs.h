@@ -16,10 +16,12 @@ struct PathInfo {
 // GetFileAttributesW / stat (lstat when followLinks is false). False with the last error set.
 bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks = true);
 
-// DeleteFileW: refuses directories and read-only files (5). False with the last error set.
+// DeleteFileW: refuses directories and read-only files (5), and a file that a handle of
+// platform/file.h holds (32). False with the last error set.
 bool FileDelete(const char16_t* path);
 // MoveFileExW(MOVEFILE_REPLACE_EXISTING): a target that is a directory or read-only gives 5,
-// another device 17. False with the last error set.
+// a source or target that a handle of platform/file.h holds 32, another device 17. False with
+// the last error set.
 bool FileMove(const char16_t* from, const char16_t* to);
 
 // Gives `to` the permissions of `from`: the mode bits on POSIX, the read-only attribute on
@@ -61,6 +63,8 @@ void OpenAccessDeniedNth(std::uint32_t k);
 void WriteLimit(std::uint64_t bytes);
 // The k-th read from now fails with an I/O error.
 void ReadFailNth(std::uint32_t k);
+// The k-th temporary file name from now (TempFileNameGet) fails with access denied.
+void TempNameFailNth(std::uint32_t k);
 // Switches every file fault off.
 void FileReset();
 }  // namespace fault

@@ -21,6 +21,7 @@ enum : std::uint32_t {
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
     kErrorInsufficientBuffer = 122,
+    kErrorInvalidName = 123,
     kErrorDiskFull = 112,
     kErrorDirNotEmpty = 145,
     kErrorAlreadyExists = 183,

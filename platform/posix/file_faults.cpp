@@ -9,8 +9,9 @@ namespace oq::platform {
 namespace {
 
 struct FileFaults {
-    std::uint32_t openDeniedNth = 0;  // 0: off; counts down to the failing open
-    std::uint32_t readFailNth = 0;    // 0: off; counts down to the failing read
+    std::uint32_t openDeniedNth = 0;    // 0: off; counts down to the failing open
+    std::uint32_t readFailNth = 0;      // 0: off; counts down to the failing read
+    std::uint32_t tempNameFailNth = 0;  // 0: off; counts down to the failing temp name
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
 };
@@ -29,6 +30,7 @@ void WriteLimit(std::uint64_t bytes) {
     tFaults.writeLeft = bytes;
 }
 void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
+void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
 
@@ -53,6 +55,12 @@ void WriteDone(std::size_t written) {
 bool ReadFaultInjected() {
     if (!CountDown(tFaults.readFailNth)) return false;
     errno = EIO;
+    return true;
+}
+
+bool TempNameFaultInjected() {
+    if (!CountDown(tFaults.tempNameFailNth)) return false;
+    errno = EACCES;
     return true;
 }
 

@@ -13,5 +13,7 @@ std::size_t WriteAllowance(std::size_t count);
 void WriteDone(std::size_t written);
 // True when this read must fail with an I/O error (errno EIO is set).
 bool ReadFaultInjected();
+// True when this temporary file name must fail as access denied (errno EACCES is set).
+bool TempNameFaultInjected();
 
 }  // namespace oq::platform::posix

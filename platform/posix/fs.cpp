@@ -11,6 +11,7 @@
 #include "platform/posix/errno_map.h"
 #include "platform/posix/file_faults.h"
 #include "platform/posix/native_path.h"
+#include "platform/posix/share_lock.h"
 
 namespace oq::platform {
 namespace {
@@ -21,6 +22,17 @@ using posix::NativePath;
 
 bool FailAccessDenied() {
     LastErrorSet(kErrorAccessDenied);
+    return false;
+}
+
+// A regular file that a file handle holds (platform/file.h) cannot be deleted, replaced or
+// moved, as Windows refuses it for handles that do not share deletion.
+bool HeldByHandle(const std::string& native, const struct stat& info) {
+    return S_ISREG(info.st_mode) && posix::ShareLockHeld(native);
+}
+
+bool FailSharingViolation() {
+    LastErrorSet(kErrorSharingViolation);
     return false;
 }
 
@@ -71,6 +83,7 @@ bool FileDelete(const char16_t* path) {
     struct stat status;
     if (!Stat(native, status, false)) return FailFromErrno(errno);
     if (WindowsRefusesToReplace(status)) return FailAccessDenied();
+    if (HeldByHandle(native, status)) return FailSharingViolation();
     if (unlink(native.c_str()) != 0) return FailFromErrno(errno);
     return true;
 }
@@ -83,6 +96,13 @@ bool FileMove(const char16_t* from, const char16_t* to) {
     struct stat target;
     if (Stat(nativeTo, target, false) && WindowsRefusesToReplace(target)) {
         return FailAccessDenied();
+    }
+    struct stat source;
+    if (Stat(nativeFrom, source, false) && HeldByHandle(nativeFrom, source)) {
+        return FailSharingViolation();
+    }
+    if (Stat(nativeTo, target, false) && HeldByHandle(nativeTo, target)) {
+        return FailSharingViolation();
     }
     if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
         return FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
@@ -113,6 +133,11 @@ int CrtRmdir(const char16_t* path) {
 }
 
 int CrtOpen(const char16_t* path, int flags, int mode) {
+    // _wopen takes exactly one access mode: write-only together with read-write is refused.
+    if ((flags & kCrtWrOnly) != 0 && (flags & kCrtRdWr) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
     std::string native;
     if (!NativePath(path, native)) return -1;
     if (posix::OpenFaultInjected()) return -1;

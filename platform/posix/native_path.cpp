@@ -14,7 +14,7 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 bool FailIllegalSequence() {
     errno = EILSEQ;
-    LastErrorSet(kErrorNoUnicodeTranslation);
+    LastErrorSet(kErrorInvalidName);
     return false;
 }
 

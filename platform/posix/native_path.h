@@ -8,8 +8,8 @@
 namespace oq::platform::posix {
 
 // Turns every '\' into '/' and converts to UTF-8. A lone surrogate has no UTF-8 form (its
-// replacement character would name another file): false with the last error 1113 and errno
-// EILSEQ.
+// replacement character would name another file): false with the last error 123 (the name's
+// syntax is incorrect) and errno EILSEQ.
 bool NativePath(const char16_t* path, std::string& out);
 
 // A system name as wide text. False for bytes that are not valid UTF-8: their replacement form

@@ -69,7 +69,7 @@ TEST_F(FsTest, BackslashesSeparateAndLoneSurrogatesAreRefused) {
     WriteFile("\xEF\xBF\xBD", "other");
     PathInfo info;
     EXPECT_FALSE(PathInfoGet((dir.Wide() + u"/\xD800").c_str(), info));
-    EXPECT_EQ(LastErrorGet(), kErrorNoUnicodeTranslation);
+    EXPECT_EQ(LastErrorGet(), kErrorInvalidName);
     EXPECT_EQ(CrtOpen((dir.Wide() + u"/\xDC00").c_str(), kCrtRdOnly, 0), -1);
     EXPECT_EQ(errno, EILSEQ);
     EXPECT_TRUE(PathInfoGet((dir.Wide() + u"/\xFFFD").c_str(), info));

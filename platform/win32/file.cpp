@@ -94,8 +94,8 @@ bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::ui
     if (allowed != 0 && !WriteFile(Native(file), buffer, allowed, &put, nullptr)) return false;
     posix::WriteDone(put);
     done = put;
-    // The seam's limit: the disk is full after the bytes it let through.
-    return put == count || Fail(ERROR_DISK_FULL);
+    // The seam's limit: a short write while it lets bytes through, then a full disk.
+    return put != 0 || count == 0 || Fail(ERROR_DISK_FULL);
 }
 
 bool FileSizeGet(FileHandle file, std::uint64_t& size) {
@@ -140,7 +140,14 @@ bool FullPathNameGet(const char16_t* path, std::u16string& fullPath) {
 }
 
 bool TempDirectoryGet(std::u16string& directory) {
-    return TextGet([](DWORD size, LPWSTR out) { return GetTempPathW(size, out); }, directory);
+    std::u16string path;
+    if (!TextGet([](DWORD size, LPWSTR out) { return GetTempPathW(size, out); }, path)) {
+        return false;
+    }
+    // Callers know the temporary directory from a buffer of MAX_PATH units: a longer one fails.
+    if (path.size() >= MAX_PATH) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    directory = std::move(path);
+    return true;
 }
 
 bool TempFileNameGet(const char16_t* directory, const char16_t* prefix, std::uint32_t unique,
