@@ -253,19 +253,17 @@ std::uint32_t ExponentDigits(double value, std::int32_t count, FloatDigits& digi
     const auto end = std::to_chars(digits, digits + kFloatDigitsSize - 1, magnitude,
                                    std::chars_format::scientific, count > 0 ? count - 1 : 0)
                          .ptr;
-    const char* letter = static_cast<const char*>(std::memchr(digits, 'e', end - digits));
+    // "d.ddde+XX" with count - 1 digits after the point, or "de+XX" for one digit or none.
+    const char* letter = digits + (count > 1 ? count + 1 : 1);
     std::int32_t exponent = 0;
     std::from_chars(letter + (letter[1] == '+' ? 2 : 1), end, exponent);
     decimalPoint = exponent + 1;
-    // Every digit of the mantissa counts, zeros included: copy them over the point.
-    std::uint32_t length = 0;
-    for (const char* p = digits; p != letter && length < static_cast<std::uint32_t>(count); ++p) {
-        if (*p != '.') {
-            digits[length++] = *p;
-        }
+    // Every digit of the mantissa counts, zeros included: close the gap of the point.
+    if (count > 1) {
+        std::memmove(digits + 1, digits + 2, static_cast<std::size_t>(count - 1));
     }
-    digits[length] = 0;
-    return length;
+    digits[count] = 0;
+    return static_cast<std::uint32_t>(count);
 }
 
 const char16_t* FloatSpecialName(double value) noexcept {

@@ -14,8 +14,12 @@ bool IsBlank(Unit unit) noexcept {
 
 // The digits of the text as a magnitude capped at `limit`, and whether a '-' came first.
 template <class Unit>
-std::uint64_t Magnitude(const Unit* text, std::uint64_t limit, bool& negative) noexcept {
+std::uint64_t Magnitude(const Unit* text, std::uint64_t limit, bool& negative,
+                        const Unit** end) noexcept {
     negative = false;
+    if (end != nullptr) {
+        *end = text;
+    }
     if (text == nullptr) {
         return 0;
     }
@@ -27,18 +31,22 @@ std::uint64_t Magnitude(const Unit* text, std::uint64_t limit, bool& negative) n
         ++text;
     }
     std::uint64_t value = 0;
+    const Unit* const digits = text;
     for (; *text >= '0' && *text <= '9'; ++text) {
         const auto digit = static_cast<std::uint64_t>(*text - '0');
         value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+    if (end != nullptr && text != digits) {
+        *end = text;
     }
     return value;
 }
 
 // A signed parse saturating at [-max - 1, max].
 template <class Signed, class Unit>
-Signed SignedFromText(const Unit* text, std::uint64_t max) noexcept {
+Signed SignedFromText(const Unit* text, const Unit** end, std::uint64_t max) noexcept {
     bool negative = false;
-    const std::uint64_t magnitude = Magnitude(text, max + 1, negative);
+    const std::uint64_t magnitude = Magnitude(text, max + 1, negative, end);
     if (!negative) {
         return static_cast<Signed>(magnitude > max ? max : magnitude);
     }
@@ -47,9 +55,9 @@ Signed SignedFromText(const Unit* text, std::uint64_t max) noexcept {
 }
 
 template <class Unit>
-std::uint64_t UnsignedFromText(const Unit* text) noexcept {
+std::uint64_t UnsignedFromText(const Unit* text, const Unit** end) noexcept {
     bool negative = false;
-    const std::uint64_t magnitude = Magnitude(text, UINT64_MAX, negative);
+    const std::uint64_t magnitude = Magnitude(text, UINT64_MAX, negative, end);
     return negative ? 0 - magnitude : magnitude;
 }
 
@@ -66,20 +74,24 @@ std::uint32_t WriteInteger(Integer value, Unit* out) noexcept {
 
 }  // namespace
 
-std::int32_t TextToInt32(const char* text) noexcept {
-    return SignedFromText<std::int32_t>(text, INT32_MAX);
+std::int32_t TextToInt32(const char* text, const char** end) noexcept {
+    return SignedFromText<std::int32_t>(text, end, INT32_MAX);
 }
-std::int32_t TextToInt32(const char16_t* text) noexcept {
-    return SignedFromText<std::int32_t>(text, INT32_MAX);
+std::int32_t TextToInt32(const char16_t* text, const char16_t** end) noexcept {
+    return SignedFromText<std::int32_t>(text, end, INT32_MAX);
 }
-std::int64_t TextToInt64(const char* text) noexcept {
-    return SignedFromText<std::int64_t>(text, INT64_MAX);
+std::int64_t TextToInt64(const char* text, const char** end) noexcept {
+    return SignedFromText<std::int64_t>(text, end, INT64_MAX);
 }
-std::int64_t TextToInt64(const char16_t* text) noexcept {
-    return SignedFromText<std::int64_t>(text, INT64_MAX);
+std::int64_t TextToInt64(const char16_t* text, const char16_t** end) noexcept {
+    return SignedFromText<std::int64_t>(text, end, INT64_MAX);
 }
-std::uint64_t TextToUInt64(const char* text) noexcept { return UnsignedFromText(text); }
-std::uint64_t TextToUInt64(const char16_t* text) noexcept { return UnsignedFromText(text); }
+std::uint64_t TextToUInt64(const char* text, const char** end) noexcept {
+    return UnsignedFromText(text, end);
+}
+std::uint64_t TextToUInt64(const char16_t* text, const char16_t** end) noexcept {
+    return UnsignedFromText(text, end);
+}
 
 std::uint32_t Int64ToText(std::int64_t value, char* out) noexcept { return WriteInteger(value, out); }
 std::uint32_t Int64ToText(std::int64_t value, char16_t* out) noexcept {

@@ -9,19 +9,20 @@ namespace oq::util::conv {
 // The parsers skip leading space, tab, LF, VT, FF and CR, take an optional '+' or '-' and then
 // the decimal digits up to the first other character. Text without digits gives 0; a null
 // pointer acts as an empty text. Both unit widths follow one rule; a wide unit counts only as
-// the character of its whole value.
+// the character of its whole value. When `end` is given it receives the first unit after the
+// digits, or the start of the text when there are none.
 
 // i32 that saturates at INT32_MAX / INT32_MIN on overflow (the 32-bit atol/atoi).
-std::int32_t TextToInt32(const char* text) noexcept;
-std::int32_t TextToInt32(const char16_t* text) noexcept;
+std::int32_t TextToInt32(const char* text, const char** end = nullptr) noexcept;
+std::int32_t TextToInt32(const char16_t* text, const char16_t** end = nullptr) noexcept;
 
 // i64 that saturates at INT64_MAX / INT64_MIN on overflow (_atoi64).
-std::int64_t TextToInt64(const char* text) noexcept;
-std::int64_t TextToInt64(const char16_t* text) noexcept;
+std::int64_t TextToInt64(const char* text, const char** end = nullptr) noexcept;
+std::int64_t TextToInt64(const char16_t* text, const char16_t** end = nullptr) noexcept;
 
 // u64 ("%I64u"): '-' negates modulo 2^64, overflow saturates at UINT64_MAX.
-std::uint64_t TextToUInt64(const char* text) noexcept;
-std::uint64_t TextToUInt64(const char16_t* text) noexcept;
+std::uint64_t TextToUInt64(const char* text, const char** end = nullptr) noexcept;
+std::uint64_t TextToUInt64(const char16_t* text, const char16_t** end = nullptr) noexcept;
 
 // The longest decimal text of a 64-bit integer: a sign and 20 digits (no terminator).
 inline constexpr std::uint32_t kIntegerTextMax = 21;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "foundation/string_base.h"
@@ -140,6 +143,42 @@ TEST(FloatWrite, Notations) {
     }
     for (const std::uint32_t flags : {kFloatFixed, kFloatScientific, 0u}) {
         EXPECT_EQ(Write(flags, 21, kInf), "INF");
+    }
+}
+
+// With finite values the three notations agree with std::to_chars of the same precision, but for
+// the fixed sign of a value that rounds to zero ("0.00", not "-0.00") and integer parts beyond
+// 35 digits, which the generator range below avoids.
+TEST(FloatWrite, AgreesWithToChars) {
+    std::mt19937_64 random(3);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-40, 30);
+    char expect[512];
+    for (int i = 0; i < 100000; ++i) {
+        const double value = i % 2 == 0
+                                 ? std::bit_cast<double>(bits(random))
+                                 : mantissa(random) * std::pow(10.0, exponent(random));
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        const int precision = i % 36;
+        const auto general = std::to_chars(expect, expect + sizeof expect, value,
+                                           std::chars_format::general, 15);
+        ASSERT_EQ(Write(0, 15, value), std::string(expect, general.ptr)) << value;
+        const auto scientific = std::to_chars(expect, expect + sizeof expect, value,
+                                              std::chars_format::scientific, precision % 35);
+        ASSERT_EQ(Write(kFloatScientific, precision % 35, value),
+                  std::string(expect, scientific.ptr));
+        if (std::fabs(value) < 1e34) {
+            const auto fixed = std::to_chars(expect, expect + sizeof expect, value,
+                                             std::chars_format::fixed, precision);
+            std::string text(expect, fixed.ptr);
+            if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') {
+                text.erase(0, 1);
+            }
+            ASSERT_EQ(Write(kFloatFixed, precision, value), text) << value;
+        }
     }
 }
 

@@ -65,6 +65,20 @@ TEST(TextToUInt64, NegatesModuloTwoToThe64) {
     }
 }
 
+TEST(TextToInteger, EndFollowsTheDigits) {
+    const char16_t text[] = u"  -123x";
+    const char16_t* end = nullptr;
+    EXPECT_EQ(TextToInt32(text, &end), -123);
+    EXPECT_EQ(end, text + 6);
+    const char16_t none[] = u"  -x";
+    EXPECT_EQ(TextToInt64(none, &end), 0);
+    EXPECT_EQ(end, none);  // no digits: the start, as strtol reports it
+    const char narrow[] = "99999999999999999999999 1";
+    const char* narrowEnd = nullptr;
+    EXPECT_EQ(TextToUInt64(narrow, &narrowEnd), UINT64_MAX);
+    EXPECT_EQ(narrowEnd, narrow + 23);  // saturated digits are still consumed
+}
+
 TEST(IntegerToText, ExtremesInBothWidths) {
     char narrow[kIntegerTextMax];
     char16_t wide[kIntegerTextMax];
