@@ -28,11 +28,12 @@ std::uint32_t LastSeparator(const String& path, PathStyle style) {
     return npos;
 }
 
-// Ordinal: dot components have no case, and exact identity matters.
+// Ordinal: dot components have no case, and exact identity matters. A 0 unit inside the range
+// is a unit like any other: it never matches the literal's end.
 bool RangeIs(const char16_t* text, std::uint32_t length, const char16_t* literal) {
     std::uint32_t i = 0;
     for (; i < length; ++i) {
-        if (literal[i] != text[i]) return false;
+        if (literal[i] == 0 || literal[i] != text[i]) return false;
     }
     return literal[i] == 0;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/dir_list.h"
 #include "platform/testing/temp_dir.h"
 
 namespace oq::rgo::osdep {
@@ -45,6 +46,16 @@ TEST_F(DirListTest, WildcardPatternListsMatchingNamesAndDirectories) {
     EXPECT_EQ(DirectoryList(handle, Prefix() + u"none.*").Size(), 0u);
     EXPECT_EQ(DirectoryList(handle, Prefix() + u"missing/*").Size(), 0u);
     EXPECT_EQ(Names(DirectoryList(handle, Prefix() + u"*"), Prefix()).count(u".."), 1u);
+}
+
+TEST_F(DirListTest, AHandleStillOpenIsClosedFirst) {
+    Touch("meas.qrv");
+    FindHandle handle;
+    handle.listing = platform::DirOpen(dir.Wide().c_str());  // LeakSanitizer sees it if kept
+    ASSERT_TRUE(handle.IsOpen());
+    EXPECT_EQ(Names(DirectoryList(handle, Prefix() + u"meas.*"), Prefix()),
+              (std::set<std::u16string>{u"meas.qrv"}));
+    EXPECT_FALSE(handle.IsOpen());
 }
 
 TEST_F(DirListTest, LiteralStemTreatsWildcardsAsPlainUnits) {

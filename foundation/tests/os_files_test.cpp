@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,8 +146,13 @@ TEST_F(OsFilesTest, DirectoryCreateAndRemoveErrors) {
         ADD_FAILURE() << "nothing thrown";
     } catch (const AccessDenied& e) {
         EXPECT_EQ(std::string(e.what()), "Access denied: " + (dir.Path() / "missing/d").string());
+        ASSERT_NE(e.File(), nullptr);
+        EXPECT_STREQ(e.File(), "path");
         EXPECT_EQ(e.Line(), 412u);
     }
+    // Any other failure: a parent that is a file.
+    Write("plain", "x");
+    ExpectThrownAt<AccessDenied>([&] { DirectoryCreate(Path("plain/d")); }, "path", 419);
     Write("d/f", "x");
     ExpectThrownAt<AccessDenied>([&] { DirectoryRemove(Path("d")); }, "path", 437);
     ExpectThrownAt<NonexistentException>([&] { DirectoryRemoveGuarded(Path("d/f")); }, "path",
@@ -237,6 +243,19 @@ TEST_F(OsFilesTest, BinaryFileOpenReadWriteAndSize) {
     file.Open(Path("f"), BinaryFile::kWrite | BinaryFile::kTruncate);
     file.Close();
     EXPECT_EQ(Read("f"), "");
+}
+
+TEST_F(OsFilesTest, BinaryFileModeBitsTheSystemRefusesFailAt129) {
+    BinaryFile file;
+    try {
+        file.Open(Path("f"), BinaryFile::kWrite | BinaryFile::kReadWrite | BinaryFile::kCreate);
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const PosixError& e) {
+        EXPECT_EQ(e.NativeCode(), static_cast<std::uint32_t>(EINVAL));
+        EXPECT_EQ(e.Line(), 129u);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(fs::exists(dir.Path() / "f"));
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ TEST(Path, MakeAbsoluteAgainstAGivenDirectory) {
         {P, u"/y", u"/w", u"/y"},          {P, u"./", u"/w", u"/w/./"},
         {W, u".", u"C:\\w", u"C:\\w"},     {W, u"x", u"C:\\w", u"C:\\w\\x"},
         {W, u"\\x", u"C:\\w", u"C:\\w\\\\x"}, {W, u"D:\\y", u"C:\\w", u"D:\\y"},
+        // "." is compared ordinally: its fullwidth form and "." with a control unit are names.
+        {P, u"\uFF0E", u"/w", u"/w/\uFF0E"},    {P, u".\u0001", u"/w", u"/w/.\u0001"},
+        {W, u"\uFF0E", u"C:\\w", u"C:\\w\\\uFF0E"},
     };
     for (const Transform& c : cases) {
         EXPECT_EQ(Text(PathMakeAbsolute(String(c.a), String(c.b), c.style)), c.expected)
@@ -134,9 +137,24 @@ TEST(Path, NormalizeInBothStyles) {
         {P, u"/a/\uFF0E\uFF0E/b.x", nullptr, u"/a/\uFF0E\uFF0E/b.x"},
         {P, u"/a/..\u0001/b.x", nullptr, u"/a/..\u0001/b.x"},
         {P, u"/a/b/..//", nullptr, u"/a//"},  // an empty component stays
+        // Trailing separators are never stripped below the root.
+        {W, u"\\\\srv\\..", nullptr, u"\\\\"},
+        {W, u"\\\\.", nullptr, u"\\\\"},
+        {W, u"AB:\\x\\..", nullptr, u"AB:\\"},
+        {P, u"/a/..", nullptr, u"/"},
     };
     for (const Transform& c : cases) {
         EXPECT_EQ(Text(PathNormalize(String(c.a), c.style)), c.expected) << Show(c.a);
+    }
+    // A component holding a 0 unit is no dot component: "." followed by 0 is a name of two units.
+    for (PathStyle style : {W, P}) {
+        const char16_t separator = style == W ? u'\\' : u'/';
+        const char16_t units[] = {separator, separator, u's', separator, u'.', 0, separator,
+                                  u'b', u'.', u'x'};
+        const std::u16string path(units, std::size(units));
+        EXPECT_EQ(Text(PathNormalize(String(path.data(), static_cast<std::uint32_t>(path.size())),
+                                     style)),
+                  path);
     }
 }
 

@@ -4,28 +4,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/dir_listing.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/native_path.h"
 
 namespace oq::platform {
-
-// The names are read whole at open, so that they can be delivered sorted.
-class DirListing {
-public:
-    std::vector<DirEntry> entries;
-    std::size_t next = 0;
-};
-
 namespace {
 
 // Reads every name that can be named back; a directory link counts as a directory, as a
 // junction does on Windows.
-void ReadEntries(DIR* dir, std::vector<DirEntry>& entries) {
+std::vector<DirEntry> ReadEntries(DIR* dir) {
+    std::vector<DirEntry> entries;
     const int dirFd = dirfd(dir);
     while (const dirent* item = readdir(dir)) {
         const std::size_t length = std::strlen(item->d_name);
@@ -36,8 +29,7 @@ void ReadEntries(DIR* dir, std::vector<DirEntry>& entries) {
         entry.isDirectory = fstatat(dirFd, item->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         entries.push_back(std::move(entry));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
 }
 
 }  // namespace
@@ -50,18 +42,9 @@ DirListing* DirOpen(const char16_t* directory) {
         posix::FailFromErrno(errno);
         return nullptr;
     }
-    auto* listing = new DirListing;
-    ReadEntries(dir, listing->entries);
+    std::vector<DirEntry> entries = ReadEntries(dir);
     closedir(dir);
-    return listing;
+    return DirListingMake(std::move(entries));
 }
-
-bool DirNext(DirListing* listing, DirEntry& entry) {
-    if (listing->next == listing->entries.size()) return false;
-    entry = listing->entries[listing->next++];
-    return true;
-}
-
-void DirClose(DirListing* listing) { delete listing; }
 
 }  // namespace oq::platform
