@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/float_text.h"
@@ -67,138 +68,115 @@ void Count(benchmark::State& state) {
         static_cast<double>(state.iterations()) * kValues, benchmark::Counter::kIsRate);
 }
 
-void F64FormatStd(benchmark::State& state) {
-    const auto& values = Values().doubles;
+// Formats every value with write(value) -> length written.
+template <class Value, class Write>
+void FormatEach(benchmark::State& state, const std::vector<Value>& values, Write write) {
     for (auto _ : state) {
-        char out[64];
         std::size_t total = 0;
-        for (const double v : values) {
-            total += static_cast<std::size_t>(
-                std::to_chars(out, out + sizeof out, v, std::chars_format::general, 15).ptr - out);
-            benchmark::DoNotOptimize(out);
+        for (const Value v : values) {
+            total += write(v);
         }
         benchmark::DoNotOptimize(total);
     }
     Count(state);
+}
+
+// Reads every value of the blank-separated list with read(text, value) -> end of the number.
+template <class Unit, class Value, class Read>
+void ParseEach(benchmark::State& state, const std::basic_string<Unit>& text, Read read) {
+    for (auto _ : state) {
+        const Unit* p = text.c_str();
+        std::conditional_t<std::is_integral_v<Value>, std::int64_t, double> sum = 0;
+        for (std::size_t i = 0; i < kValues; ++i) {
+            Value v = 0;
+            p = read(p, v) + 1;
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    Count(state);
+}
+
+void F64FormatStd(benchmark::State& state) {
+    char out[64];
+    FormatEach(state, Values().doubles, [&](double v) {
+        const auto end = std::to_chars(out, out + sizeof out, v, std::chars_format::general, 15).ptr;
+        benchmark::DoNotOptimize(out);
+        return static_cast<std::size_t>(end - out);
+    });
 }
 
 void F64FormatLibrary(benchmark::State& state) {
-    const auto& values = Values().doubles;
-    for (auto _ : state) {
-        char16_t out[conv::kFloatTextMax];
-        std::size_t total = 0;
-        for (const double v : values) {
-            total += conv::FloatWrite(out, conv::kFloatTextMax, 0, 15, v);
-            benchmark::DoNotOptimize(out);
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    Count(state);
-}
-
-void F64ParseStd(benchmark::State& state) {
-    const std::string& text = Values().doubleText;
-    for (auto _ : state) {
-        const char* p = text.data();
-        const char* last = p + text.size();
-        double sum = 0;
-        for (std::size_t i = 0; i < kValues; ++i) {
-            double v = 0;
-            p = std::from_chars(p, last, v).ptr + 1;
-            sum += v;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    Count(state);
-}
-
-void F64ParseLibrary(benchmark::State& state) {
-    const std::u16string& text = Values().doubleWide;
-    conv::INumericFormat* format = conv::NumericFormatCreate();
-    for (auto _ : state) {
-        const char16_t* p = text.c_str();
-        double sum = 0;
-        for (std::size_t i = 0; i < kValues; ++i) {
-            const char16_t* end = nullptr;
-            sum += format->Float64Parse(p, end);
-            p = end + 1;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    format->Release();
-    Count(state);
+    char16_t out[conv::kFloatTextMax];
+    FormatEach(state, Values().doubles, [&](double v) {
+        const std::uint32_t length = conv::FloatWrite(out, conv::kFloatTextMax, 0, 15, v);
+        benchmark::DoNotOptimize(out);
+        return length;
+    });
 }
 
 void I32FormatStd(benchmark::State& state) {
-    const auto& values = Values().integers;
-    for (auto _ : state) {
-        char out[16];
-        std::size_t total = 0;
-        for (const std::int32_t v : values) {
-            total += static_cast<std::size_t>(std::to_chars(out, out + sizeof out, v).ptr - out);
-            benchmark::DoNotOptimize(out);
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    Count(state);
+    char out[16];
+    FormatEach(state, Values().integers, [&](std::int32_t v) {
+        const auto end = std::to_chars(out, out + sizeof out, v).ptr;
+        benchmark::DoNotOptimize(out);
+        return static_cast<std::size_t>(end - out);
+    });
 }
 
 void I32FormatLibrary(benchmark::State& state) {
-    const auto& values = Values().integers;
-    for (auto _ : state) {
-        char16_t out[conv::kIntegerTextMax];
-        std::size_t total = 0;
-        for (const std::int32_t v : values) {
-            total += conv::Int64ToText(v, out);
-            benchmark::DoNotOptimize(out);
-        }
-        benchmark::DoNotOptimize(total);
-    }
-    Count(state);
+    char16_t out[conv::kIntegerTextMax];
+    FormatEach(state, Values().integers, [&](std::int32_t v) {
+        const std::uint32_t length = conv::Int64ToText(v, out);
+        benchmark::DoNotOptimize(out);
+        return length;
+    });
 }
 
-void I32ParseStd(benchmark::State& state) {
-    const std::string& text = Values().integerText;
-    for (auto _ : state) {
-        const char* p = text.data();
-        const char* last = p + text.size();
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < kValues; ++i) {
-            std::int32_t v = 0;
-            p = std::from_chars(p, last, v).ptr + 1;
-            sum += v;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    Count(state);
+// from_chars on the narrow list; the list ends with a blank, so the last value has its end.
+template <class Value>
+void ParseStd(benchmark::State& state, const std::string& text) {
+    const char* last = text.c_str() + text.size();
+    ParseEach<char, Value>(state, text, [last](const char* p, Value& v) {
+        return std::from_chars(p, last, v).ptr;
+    });
+}
+
+void F64ParseStd(benchmark::State& state) { ParseStd<double>(state, Values().doubleText); }
+void I32ParseStd(benchmark::State& state) { ParseStd<std::int32_t>(state, Values().integerText); }
+
+// The token reader of the value codec on the wide list.
+void F64ParseLibrary(benchmark::State& state) {
+    conv::INumericFormat* format = conv::NumericFormatCreate();
+    ParseEach<char16_t, double>(state, Values().doubleWide, [format](const char16_t* p, double& v) {
+        const char16_t* end = nullptr;
+        v = format->Float64Parse(p, end);
+        return end;
+    });
+    format->Release();
 }
 
 void I32ParseLibrary(benchmark::State& state) {
-    const std::u16string& text = Values().integerWide;
     conv::INumericFormat* format = conv::NumericFormatCreate();
-    for (auto _ : state) {
-        const char16_t* p = text.c_str();
-        std::int64_t sum = 0;
-        for (std::size_t i = 0; i < kValues; ++i) {
-            const char16_t* end = nullptr;
-            sum += format->Int32Parse(p, end);
-            p = end + 1;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    ParseEach<char16_t, std::int64_t>(state, Values().integerWide,
+                                      [format](const char16_t* p, std::int64_t& v) {
+                                          const char16_t* end = nullptr;
+                                          v = format->Int32Parse(p, end);
+                                          return end;
+                                      });
     format->Release();
-    Count(state);
 }
 
-// Each pair runs the standard loop first, then the library on the same values.
-BENCHMARK(F64FormatStd)->Unit(benchmark::kMillisecond);
-BENCHMARK(F64FormatLibrary)->Unit(benchmark::kMillisecond);
-BENCHMARK(F64ParseStd)->Unit(benchmark::kMillisecond);
-BENCHMARK(F64ParseLibrary)->Unit(benchmark::kMillisecond);
-BENCHMARK(I32FormatStd)->Unit(benchmark::kMillisecond);
-BENCHMARK(I32FormatLibrary)->Unit(benchmark::kMillisecond);
-BENCHMARK(I32ParseStd)->Unit(benchmark::kMillisecond);
-BENCHMARK(I32ParseLibrary)->Unit(benchmark::kMillisecond);
+// Each pair runs the standard loop first, then the library on the same values; the ratios use the
+// median of three runs, as the machine may be shared.
+BENCHMARK(F64FormatStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(F64FormatLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(F64ParseStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(F64ParseLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(I32FormatStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(I32FormatLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(I32ParseStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(I32ParseLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The console output, keeping each benchmark's values per second for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -206,8 +184,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             const auto counter = run.counters.find("values/s");
-            if (counter != run.counters.end() && run.run_type == Run::RT_Iteration) {
-                rates[run.benchmark_name()] = counter->second.value;
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (counter != run.counters.end() && (single || run.aggregate_name == "median")) {
+                rates[run.run_name.function_name] = counter->second.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);

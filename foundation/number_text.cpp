@@ -229,18 +229,23 @@ template <class Unit>
 const Unit* TakeDigits(const Unit* text, const Unit* limit, std::uint64_t& digits,
                        std::int32_t& stored) noexcept {
     constexpr std::int32_t kMaxDigits = 17;
+    // Locals, not the references: stores through them could alias the text.
+    std::uint64_t value = digits;
+    std::int32_t count = stored;
     if constexpr (sizeof(Unit) == 1) {
         std::uint64_t eight = 0;
-        while (limit != nullptr && limit - text >= 8 && stored + 8 <= kMaxDigits &&
+        while (limit != nullptr && limit - text >= 8 && count + 8 <= kMaxDigits &&
                EightDigits(text, eight)) {
-            digits = digits * 100000000u + eight;
-            stored += 8;
+            value = value * 100000000u + eight;
+            count += 8;
             text += 8;
         }
     }
-    for (; stored < kMaxDigits && IsDigit(*text); ++text, ++stored) {
-        digits = digits * 10 + static_cast<std::uint64_t>(*text - '0');
+    for (; count < kMaxDigits && IsDigit(*text); ++text, ++count) {
+        value = value * 10 + static_cast<std::uint64_t>(*text - '0');
     }
+    digits = value;
+    stored = count;
     return text;
 }
 
@@ -251,11 +256,9 @@ double Parse(const Unit* text, const Unit* limit) noexcept {
     while (*text == ' ' || (*text >= 9 && *text <= 13)) {
         ++text;
     }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        ++text;
-    }
+    // Without a branch: the signs of a list of values are unpredictable.
+    const bool negative = *text == '-';
+    text += negative || *text == '+' ? 1 : 0;
     // Mantissa: leading zeros only shift the exponent, 17 digits are kept, later ones before the
     // point raise the exponent and are dropped.
     std::uint64_t digits = 0;

@@ -60,7 +60,7 @@ double NumericFormatImp::Float64ParseN(const char16_t* text, const std::int32_t&
 
 double NumericFormatImp::Float64Parse(const char16_t* text, const char16_t*& end) {
     const std::uint32_t length = NumericTokenCopy(text, token, end);
-    if (IsDigitOrPoint(token[0]) || (token[0] == '-' && IsDigitOrPoint(token[1]))) {
+    if (IsDigitOrPoint(token[token[0] == '-' ? 1 : 0])) {
         return StringToDouble(token, length);  // the common case: no special text
     }
     if (std::strcmp(token, "NaN") == 0) {
