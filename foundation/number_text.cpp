@@ -1,5 +1,6 @@
 #include "foundation/number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -315,20 +316,21 @@ double Parse(const Unit* text, const Unit* limit) noexcept {
                            : written;
         }
     }
-    double magnitude = 0.0;
-    if (exponent > 308) {
-        magnitude = std::numeric_limits<double>::infinity();
-    } else if (exponent >= -kExponentLimit) {
-        magnitude = DecimalToDouble(digits, static_cast<std::int32_t>(exponent));
-    }
+    // Clamped only so that it fits; the core gives 0.0 below -340 and infinity above 308.
+    const auto fitted = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(exponent, kScaleMin - 1, kScaleMax + 1));
+    const double magnitude = DecimalToDouble(digits, fitted);
     return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
 
 double DecimalToDouble(std::uint64_t digits, std::int32_t exponent) noexcept {
-    if (digits == 0) {
+    if (digits == 0 || exponent < kScaleMin) {
         return 0.0;
+    }
+    if (exponent > kScaleMax) {
+        return std::numeric_limits<double>::infinity();
     }
     const auto bits = static_cast<std::int32_t>(std::bit_width(digits));
     Scaled value{digits << (64 - bits), bits};

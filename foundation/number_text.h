@@ -17,9 +17,10 @@ double WideStringToDouble(const char16_t* text) noexcept;
 // WideStringToDouble, with 0.0 for a null pointer.
 double TextToDouble(const char16_t* text) noexcept;
 
-// The core: the double nearest (D / 2^64 rounded twice, as the tables are 64-bit) to digits x
-// 10^exponent, for digits of at most 17 decimal places and exponent in [-340, 308]; digits 0
-// gives +0.0.
+// The core: digits x 10^exponent as the 64-bit scaling gives it. The product is rounded to 64
+// bits after each of its two multiplications and then to 53, so it may lie one unit in the last
+// place from the nearest double ('276134869692620e-211' gives 2.7613486969262003e-197). Digits 0
+// or an exponent below -340 give +0.0, an exponent above 308 +infinity.
 double DecimalToDouble(std::uint64_t digits, std::int32_t exponent) noexcept;
 
 // One entry of the power-of-ten table: 10^p = (mantissa / 2^64) x 2^exponent.

@@ -197,6 +197,9 @@ TEST(StringToDouble, LargeExponentReplacesTheMantissaExponent) {
     EXPECT_DOUBLE_EQ(StringToDouble((tiny + "e300").c_str()), 1e-101);  // within range: added
     ExpectBits(StringToDouble(("1" + std::string(400, '0') + "e-400").c_str()), 0.0,
                "10...0e-400");
+    // Digits beyond the 17th raise the exponent past the range without an exponent part.
+    ExpectBits(StringToDouble(("-1" + std::string(400, '0')).c_str()),
+               -std::numeric_limits<double>::infinity(), "-10...0");
 }
 
 // Digits beyond the first 17 are dropped, so the result never exceeds the truncated text.
@@ -278,6 +281,9 @@ TEST(DecimalToDouble, PowersAndEnds) {
     }
     EXPECT_EQ(DecimalToDouble(1, 308), 1e308);
     EXPECT_EQ(DecimalToDouble(1, -340), 0.0);
+    EXPECT_EQ(DecimalToDouble(99999999999999999, -341), 0.0);
+    EXPECT_EQ(DecimalToDouble(1, 309), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(DecimalToDouble(1, INT32_MIN), 0.0);
     EXPECT_EQ(DecimalToDouble(49406564584124654, -340), 4.9406564584124654e-324);
     EXPECT_EQ(DecimalToDouble(5, -324), 4.9406564584124654e-324);
     EXPECT_EQ(DecimalToDouble(1, -310), 1e-310);
