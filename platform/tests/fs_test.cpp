@@ -1,7 +1,13 @@
 #include "platform/fs.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -15,6 +21,18 @@ namespace oq::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a child process would inherit the numbered file: FD_CLOEXEC clear on POSIX, the
+// handle's HANDLE_FLAG_INHERIT set on Windows.
+bool Inherited(int fd) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    GetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &flags);
+    return (flags & HANDLE_FLAG_INHERIT) != 0;
+#else
+    return (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+#endif
+}
 
 class FsTest : public ::testing::Test {
 protected:
@@ -140,7 +158,7 @@ TEST_F(FsTest, DirectoriesCreateAndRemoveWithMsvcErrnoNumbers) {
 TEST_F(FsTest, CrtFilesOpenCloseOnExecAndHandleSizesBeyond32Bits) {
     const int fd = Open("f", kCrtRdWr | kCrtCreat | kCrtBinary);
     ASSERT_GE(fd, 0);
-    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_FALSE(Inherited(fd));
     EXPECT_EQ(CrtWrite(fd, "hello", 5), 5);
     EXPECT_EQ(CrtCommit(fd), 0);
     EXPECT_EQ(CrtChangeSize(fd, 0x100000001), 0);
