@@ -52,7 +52,7 @@ TEST_F(FileFunctionsTest, FileIsOlderComparesWholeWindowsOfExactPaths) {
 
     // "a*" names no file, whatever "ab" is: a search would take it for "ab".
     dir.Write("ab", "x");
-    SetFileTime("ab", kWindow + 100 * kWindow);
+    SetFileTime("ab", kWindow + (std::uint64_t{2} << 32));
     EXPECT_TRUE(FileIsOlder(String("a*"), String("b")));
     EXPECT_TRUE(FileIsOlder(String("a?"), String("b")));
 }

@@ -156,10 +156,13 @@ TEST_F(FileIOTest, ReadsAtTheEndAndSequentialReadsAfterPositionedOnes) {
     // The system call takes the low 32 bits of a count; the check uses all of it.
     ExpectRaised([&] { file->ReadAt(0, (1ull << 32) + 2, buffer); }, code::kReadFailed,
                  u"Not enough bytes read from file!");
+#ifndef _WIN32
     // ReadSome asks for at most 0xFFFFFFFF bytes: 2^32 does not read 0 as the end of the file.
+    // (Linux fills only what the file holds; Windows checks the whole buffer first.)
     std::vector<char> big(16);
     file->PositionSet(0);
     EXPECT_EQ(file->ReadSome(1ull << 32, big.data(), done), 10u);
+#endif
 }
 
 TEST_F(FileIOTest, WritesGoWherePositionedAndCountFully) {
@@ -216,9 +219,10 @@ TEST_F(FileIOTest, FillWritesChunksOfTheBlockSizeFromOneBuffer) {
     file->Fill(0, count, 0xAB);
     platform::fault::AllocReset();
     EXPECT_EQ(file->SizeGet(), count);
-    std::ifstream in(dir.Path() / "f", std::ios::binary);
+    file->Close();  // Windows lets nobody read the file while the object holds it
     std::vector<char> content(count);
-    in.read(content.data(), static_cast<std::streamsize>(count));
+    std::ifstream(dir.Path() / "f", std::ios::binary)
+        .read(content.data(), static_cast<std::streamsize>(count));
     EXPECT_EQ(std::count(content.begin(), content.end(), static_cast<char>(0xAB)),
               static_cast<std::ptrdiff_t>(count));
 

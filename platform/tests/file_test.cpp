@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/current_dir.h"
@@ -163,31 +164,33 @@ TEST_F(FileTest, DeleteAndMoveRefuseFilesThatAHandleHolds) {
 }
 
 TEST_F(FileTest, ReadWriteSeekSizeAndEnd) {
-    Handle file(Open("f", FileAccess::ReadWrite, FileDisposition::CreateAlways));
-    ASSERT_TRUE(file.IsOpen());
+    auto file =
+        std::make_unique<Handle>(Open("f", FileAccess::ReadWrite, FileDisposition::CreateAlways));
+    ASSERT_TRUE(file->IsOpen());
     std::uint32_t done = 0;
-    ASSERT_TRUE(FileWrite(file.Get(), "0123456789", 10, done));
+    ASSERT_TRUE(FileWrite(file->Get(), "0123456789", 10, done));
     EXPECT_EQ(done, 10u);
     std::uint64_t size = 0;
-    ASSERT_TRUE(FileSizeGet(file.Get(), size));
+    ASSERT_TRUE(FileSizeGet(file->Get(), size));
     EXPECT_EQ(size, 10u);
 
     char buffer[16] = {};
-    ASSERT_TRUE(FileSeek(file.Get(), 7));
-    ASSERT_TRUE(FileRead(file.Get(), buffer, 16, done));
+    ASSERT_TRUE(FileSeek(file->Get(), 7));
+    ASSERT_TRUE(FileRead(file->Get(), buffer, 16, done));
     EXPECT_EQ(std::string(buffer, done), "789");  // short only at the end
-    ASSERT_TRUE(FileRead(file.Get(), buffer, 16, done));
+    ASSERT_TRUE(FileRead(file->Get(), buffer, 16, done));
     EXPECT_EQ(done, 0u);
 
     LastErrorSet(0);
-    EXPECT_FALSE(FileSeek(file.Get(), 1ull << 63));
+    EXPECT_FALSE(FileSeek(file->Get(), 1ull << 63));
     EXPECT_NE(LastErrorGet(), 0u);
 
-    ASSERT_TRUE(FileSeek(file.Get(), 4));
-    ASSERT_TRUE(FileEndSet(file.Get()));
-    ASSERT_TRUE(FileFlush(file.Get()));
-    ASSERT_TRUE(FileSizeGet(file.Get(), size));
+    ASSERT_TRUE(FileSeek(file->Get(), 4));
+    ASSERT_TRUE(FileEndSet(file->Get()));
+    ASSERT_TRUE(FileFlush(file->Get()));
+    ASSERT_TRUE(FileSizeGet(file->Get(), size));
     EXPECT_EQ(size, 4u);
+    file.reset();  // Windows lets nobody read the file while the handle holds it
     EXPECT_EQ(Content("f"), "0123");
 }
 

@@ -52,6 +52,24 @@ bool TextGet(Call call, std::u16string& text) {
     return false;
 }
 
+// Whether the path names an existing file with the read-only attribute. Windows refuses to
+// write such a file; wine lets root do it, so the backend asks first.
+bool IsReadOnlyFile(const char16_t* path) {
+    const DWORD saved = GetLastError();
+    const DWORD attributes = GetFileAttributesW(W(path));
+    SetLastError(saved);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+               FILE_ATTRIBUTE_READONLY;
+}
+
+// Whether the handle was opened with write access: a write of no bytes is refused otherwise.
+// SetEndOfFile on a handle without it fails with 5 on Windows, with 87 under wine.
+bool HasWriteAccess(HANDLE file) {
+    DWORD put = 0;
+    return WriteFile(file, "", 0, &put, nullptr) != 0;
+}
+
 }  // namespace
 
 FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition disposition) {
@@ -60,6 +78,10 @@ FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition dis
         return kInvalidFileHandle;
     }
     const bool write = access == FileAccess::ReadWrite;
+    if (write && IsReadOnlyFile(path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return kInvalidFileHandle;
+    }
     const HANDLE file = CreateFileW(W(path), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                     write ? 0 : FILE_SHARE_READ, nullptr, Disposition(disposition),
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -106,6 +128,7 @@ bool FileSizeGet(FileHandle file, std::uint64_t& size) {
 }
 
 bool FileEndSet(FileHandle file) {
+    if (!HasWriteAccess(Native(file))) return Fail(ERROR_ACCESS_DENIED);
     return SetEndOfFile(Native(file)) != 0;
 }
 bool FileFlush(FileHandle file) {
@@ -113,6 +136,7 @@ bool FileFlush(FileHandle file) {
 }
 
 bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists) {
+    if (!failIfExists && IsReadOnlyFile(to)) return Fail(ERROR_ACCESS_DENIED);
     return CopyFileW(W(from), W(to), failIfExists ? TRUE : FALSE) != 0;
 }
 
