@@ -13,7 +13,9 @@ ByteBuffer::ByteBuffer(std::uint32_t size, std::uint8_t fill)
     if (size != 0) std::memset(data, fill, size);
 }
 
-ByteBuffer::~ByteBuffer() { rgo::MemFree(data); }
+ByteBuffer::~ByteBuffer() {
+    rgo::MemFree(data);
+}
 
 std::uint8_t* ByteBuffer::At(std::uint32_t offset) const noexcept {
     assert(offset < size);

@@ -6,7 +6,7 @@
 namespace oq::util::file {
 
 class ByteBuffer {
-public:
+  public:
     // Allocates `size` bytes from the task allocator (none for 0) and fills them with `fill`;
     // throws rgo::BadAllocation when the memory cannot be had.
     ByteBuffer(std::uint32_t size, std::uint8_t fill);
@@ -18,7 +18,7 @@ public:
     std::uint8_t* At(std::uint32_t offset) const noexcept;
     std::uint32_t Size() const noexcept { return size; }
 
-private:
+  private:
     std::uint8_t* data;
     std::uint32_t size;
 };

@@ -34,7 +34,9 @@ bool ByteOrderMarkTest(IFileIO& file) {
     return start[0] == kByteOrderMark[0] && start[1] == kByteOrderMark[1];
 }
 
-void ByteOrderMarkWrite(IFileIO& file) { file.WriteAt(0, 2, kByteOrderMark); }
+void ByteOrderMarkWrite(IFileIO& file) {
+    file.WriteAt(0, 2, kByteOrderMark);
+}
 
 bool FileByteOrderMarkTest(const rgo::String& path) {
     return ByteOrderMarkTest(*OpenExistingReadOnly(path));

@@ -12,7 +12,7 @@ namespace oq::util::file {
 // brings the count to 0; counts are plain integers (one owner thread). The operations' order is
 // the slot order of the interface.
 class IFileIO {
-public:
+  public:
     IFileIO(const IFileIO&) = delete;
     IFileIO& operator=(const IFileIO&) = delete;
 
@@ -50,7 +50,7 @@ public:
     // Empties the file.
     virtual void Truncate() = 0;
 
-protected:
+  protected:
     IFileIO() = default;
     // Objects end through Release only.
     ~IFileIO() = default;

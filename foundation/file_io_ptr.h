@@ -6,7 +6,7 @@
 namespace oq::util::file {
 
 class FileIOPtr {
-public:
+  public:
     FileIOPtr() noexcept = default;
     // Holds `object`; with addRef the holder takes a reference of its own, else it takes over
     // the caller's.
@@ -41,7 +41,7 @@ public:
         if (object != nullptr) Detach()->Release();
     }
 
-private:
+  private:
     IFileIO* object = nullptr;
 };
 

@@ -35,8 +35,7 @@ IFileIO* FileIOCreate(const rgo::String& path, bool readOnly) {
     try {
         return new FileWin32IO(path, readOnly);
     } catch (const std::bad_alloc&) {
-        throw Exception(code::kCreateFailed, u"Unable to create IFileIO interface!", "FileIO",
-                        40);
+        throw Exception(code::kCreateFailed, u"Unable to create IFileIO interface!", "FileIO", 40);
     }
 }
 
@@ -47,8 +46,12 @@ FileWin32IO::~FileWin32IO() {
     if (handle != platform::kInvalidFileHandle) platform::FileClose(handle);
 }
 
-void* FileWin32IO::operator new(std::size_t bytes) { return rgo::MemAlloc(bytes); }
-void FileWin32IO::operator delete(void* block) noexcept { rgo::MemFree(block); }
+void* FileWin32IO::operator new(std::size_t bytes) {
+    return rgo::MemAlloc(bytes);
+}
+void FileWin32IO::operator delete(void* block) noexcept {
+    rgo::MemFree(block);
+}
 
 void FileWin32IO::OpenWith(platform::FileDisposition disposition) {
     if (handle != platform::kInvalidFileHandle) return;
@@ -64,11 +67,10 @@ void FileWin32IO::OpenWith(platform::FileDisposition disposition) {
     const char16_t* tail = readOnly != 0 ? u" to read! (" : u" to read & write! (";
     if (error == platform::kErrorAccessDenied) {
         throw Exception(code::kAccessDenied,
-                        PathMessage(u"No access rights to open ", path, tail, error), "FileIO",
-                        78);
+                        PathMessage(u"No access rights to open ", path, tail, error), "FileIO", 78);
     }
-    throw Exception(code::kOpenFailed, PathMessage(u"Unable to open ", path, tail, error),
-                    "FileIO", 81);
+    throw Exception(code::kOpenFailed, PathMessage(u"Unable to open ", path, tail, error), "FileIO",
+                    81);
 }
 
 void FileWin32IO::Open(const std::uint8_t& mode) {
@@ -97,8 +99,7 @@ void FileWin32IO::Flush() {
     OpenIfClosed();
     // A handle without write access cannot be flushed, as on Windows.
     if (readOnly != 0 || !platform::FileFlush(handle)) {
-        throw Exception(code::kHandleOperationFailed, u"Unable to flush the file!", "FileIO",
-                        110);
+        throw Exception(code::kHandleOperationFailed, u"Unable to flush the file!", "FileIO", 110);
     }
 }
 
@@ -144,8 +145,7 @@ std::uint32_t FileWin32IO::Write(const std::uint64_t& count, const void* source)
     // The system call takes the low 32 bits of the count; the result is checked against all.
     std::uint32_t written = 0;
     if (!platform::FileWrite(handle, source, static_cast<std::uint32_t>(count), written)) {
-        throw Exception(code::kWriteFailed, u"Writing data to file produced error!", "FileIO",
-                        155);
+        throw Exception(code::kWriteFailed, u"Writing data to file produced error!", "FileIO", 155);
     }
     if (written != count) {
         throw Exception(code::kWriteFailed, u"Not enough bytes written to file!", "FileIO", 158);
@@ -165,8 +165,7 @@ std::uint32_t FileWin32IO::ReadAt(const std::uint64_t& position, const std::uint
     return Read(count, target);
 }
 
-std::uint64_t FileWin32IO::ReadSome(const std::uint64_t& count, void* target,
-                                    std::uint64_t& done) {
+std::uint64_t FileWin32IO::ReadSome(const std::uint64_t& count, void* target, std::uint64_t& done) {
     OpenIfClosed();
     // At most 0xFFFFFFFF per call: the low 32 bits of 2^32 would read nothing and look like the
     // end of the file.

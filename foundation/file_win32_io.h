@@ -14,7 +14,7 @@
 namespace oq::util::file {
 
 class FileWin32IO final : public IFileIO {
-public:
+  public:
     FileWin32IO(const rgo::String& path, bool readOnly);
 
     // Objects live in the task allocator, where the allocation fault seam reaches them.
@@ -35,8 +35,7 @@ public:
                           const void* source) override;
     std::uint32_t ReadAt(const std::uint64_t& position, const std::uint64_t& count,
                          void* target) override;
-    std::uint64_t ReadSome(const std::uint64_t& count, void* target,
-                           std::uint64_t& done) override;
+    std::uint64_t ReadSome(const std::uint64_t& count, void* target, std::uint64_t& done) override;
     std::uint32_t Read(const std::uint64_t& count, void* target) override;
     std::uint64_t SizeGet() override;
     const rgo::String& FileNameGet() const override { return path; }
@@ -47,7 +46,7 @@ public:
 
     static constexpr std::uint64_t kBlockSize = 52428800;
 
-private:
+  private:
     // Closes an open handle; a failure to close is not reported here.
     ~FileWin32IO();
 

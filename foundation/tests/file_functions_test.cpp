@@ -17,15 +17,14 @@ namespace fs = std::filesystem;
 using testing::Text;
 
 class FileFunctionsTest : public testing::FileLayerTest {
-protected:
+  protected:
     // Sets the last-write time of a file as a FILETIME (100 ns units since 1601).
     void SetFileTime(const std::string& name, std::uint64_t fileTime) const {
         using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
         constexpr std::int64_t kUnixEpoch = 116444736000000000;  // 1970 as a FILETIME
         const std::chrono::sys_time<Ticks> time{
             Ticks(static_cast<std::int64_t>(fileTime) - kUnixEpoch)};
-        fs::last_write_time(dir.Path() / name,
-                            fs::file_time_type::clock::from_sys(time));
+        fs::last_write_time(dir.Path() / name, fs::file_time_type::clock::from_sys(time));
     }
 };
 
@@ -82,12 +81,12 @@ TEST(SystemErrorTextTest, CutsOneTrailingLineEnd) {
         std::u16string kept;
     };
     const Case cases[] = {
-        {u"Whole text", u"Whole text"}, {u"Cut.\r\n", u"Cut."},  {u"\r\n", u""},
+        {u"Whole text", u"Whole text"},   {u"Cut.\r\n", u"Cut."},       {u"\r\n", u""},
         {u"Twice\r\n\r\n", u"Twice\r\n"}, {u"Only LF\n", u"Only LF\n"}, {u"\n", u"\n"},
     };
     for (const Case& c : cases) {
-        const rgo::String kept = SystemTextWithoutLineEnd(
-            c.text.data(), static_cast<std::uint32_t>(c.text.size()));
+        const rgo::String kept =
+            SystemTextWithoutLineEnd(c.text.data(), static_cast<std::uint32_t>(c.text.size()));
         EXPECT_EQ(Text(kept), c.kept);
     }
     std::u16string system;

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FileHelpersTest : public testing::FileLayerTest {
-protected:
+  protected:
     std::set<std::string> Names() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir.Path())) {

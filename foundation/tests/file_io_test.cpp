@@ -85,8 +85,8 @@ TEST_F(FileIOTest, OpenModesEmptyOrRequireTheFileAndNeverEmptyAnOpenHandle) {
 TEST_F(FileIOTest, ReadOnlyAttributeRefusesWriteOpensAsAccessDeniedWithoutEmptying) {
     dir.Write("ro", "12345");
     ASSERT_TRUE(platform::FileReadOnlySet(Path("ro").c_str(), true));
-    const std::u16string message = OpenMessage(u"No access rights to open ", "ro", false,
-                                                platform::kErrorAccessDenied);
+    const std::u16string message =
+        OpenMessage(u"No access rights to open ", "ro", false, platform::kErrorAccessDenied);
     for (const std::uint8_t mode : {kCreateAlways, kOpenExisting}) {
         FileIOPtr file = Make("ro", false);
         ExpectRaised([&] { file->Open(mode); }, code::kAccessDenied, message);
@@ -109,13 +109,13 @@ TEST_F(FileIOTest, ShareModesRefuseConflictingObjectsAndKeepTheBytes) {
         FileIOPtr first = Make("d/f", false);
         first->Open(kOpenExisting);
         FileIOPtr second = Make("d/./f", false);
-        ExpectRaised([&] { second->Open(kCreateAlways); }, code::kOpenFailed,
-                     OpenMessage(u"Unable to open ", "d/./f", false,
-                                 platform::kErrorSharingViolation));
+        ExpectRaised(
+            [&] { second->Open(kCreateAlways); }, code::kOpenFailed,
+            OpenMessage(u"Unable to open ", "d/./f", false, platform::kErrorSharingViolation));
         FileIOPtr reader = Make("d/f", true);
-        ExpectRaised([&] { reader->SizeGet(); }, code::kOpenFailed,
-                     OpenMessage(u"Unable to open ", "d/f", true,
-                                 platform::kErrorSharingViolation));
+        ExpectRaised(
+            [&] { reader->SizeGet(); }, code::kOpenFailed,
+            OpenMessage(u"Unable to open ", "d/f", true, platform::kErrorSharingViolation));
     }
     {
         FileIOPtr first = Make("d/f", true);
@@ -123,9 +123,9 @@ TEST_F(FileIOTest, ShareModesRefuseConflictingObjectsAndKeepTheBytes) {
         EXPECT_EQ(first->SizeGet(), 5u);
         EXPECT_EQ(second->SizeGet(), 5u);
         FileIOPtr writer = Make("d/f", false);
-        ExpectRaised([&] { writer->Open(kCreateAlways); }, code::kOpenFailed,
-                     OpenMessage(u"Unable to open ", "d/f", false,
-                                 platform::kErrorSharingViolation));
+        ExpectRaised(
+            [&] { writer->Open(kCreateAlways); }, code::kOpenFailed,
+            OpenMessage(u"Unable to open ", "d/f", false, platform::kErrorSharingViolation));
     }
     EXPECT_EQ(dir.Read("d/f"), "12345");
 #ifndef _WIN32
@@ -243,8 +243,7 @@ TEST_F(FileIOTest, CloseAndDeleteNeverOpenAndDeleteRefusesAHeldFile) {
 
     FileIOPtr holder = Make("f", true);
     EXPECT_EQ(holder->SizeGet(), 5u);
-    ExpectRaised([&] { file->Delete(); }, code::kHandleOperationFailed,
-                 u"unable to delete file!");
+    ExpectRaised([&] { file->Delete(); }, code::kHandleOperationFailed, u"unable to delete file!");
     holder->Close();
 
     EXPECT_EQ(file->SizeGet(), 5u);  // opens again
@@ -254,8 +253,7 @@ TEST_F(FileIOTest, CloseAndDeleteNeverOpenAndDeleteRefusesAHeldFile) {
     EXPECT_EQ(file->SizeGet(), 0u);
     EXPECT_TRUE(fs::exists(dir.Path() / "f"));
     file->Delete();
-    ExpectRaised([&] { file->Delete(); }, code::kHandleOperationFailed,
-                 u"unable to delete file!");
+    ExpectRaised([&] { file->Delete(); }, code::kHandleOperationFailed, u"unable to delete file!");
 }
 
 TEST_F(FileIOTest, FaultSeamsReachEveryErrorPath) {
@@ -296,9 +294,9 @@ TEST_F(FileIOTest, FaultSeamsReachEveryErrorPath) {
 
     FileIOPtr reader = Make("f", true);
     platform::fault::OpenAccessDeniedNth(1);
-    ExpectRaised([&] { reader->SizeGet(); }, code::kAccessDenied,
-                 OpenMessage(u"No access rights to open ", "f", true,
-                             platform::kErrorAccessDenied));
+    ExpectRaised(
+        [&] { reader->SizeGet(); }, code::kAccessDenied,
+        OpenMessage(u"No access rights to open ", "f", true, platform::kErrorAccessDenied));
     EXPECT_EQ(reader->SizeGet(), 5u);
 }
 

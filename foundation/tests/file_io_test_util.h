@@ -16,9 +16,13 @@
 
 namespace oq::util::file::testing {
 
-inline std::u16string Text(const rgo::String& s) { return std::u16string(s.Begin(), s.End()); }
+inline std::u16string Text(const rgo::String& s) {
+    return std::u16string(s.Begin(), s.End());
+}
 
-inline std::u16string SystemText(std::uint32_t error) { return Text(SystemErrorText(error)); }
+inline std::u16string SystemText(std::uint32_t error) {
+    return Text(SystemErrorText(error));
+}
 
 // Expects `action` to raise the file-layer exception (code, message).
 template <class F>
@@ -33,7 +37,7 @@ void ExpectRaised(F action, std::int32_t code, const std::u16string& message) {
 }
 
 class FileLayerTest : public ::testing::Test {
-protected:
+  protected:
     std::u16string Path(const std::string& name) const { return dir.Wide(name); }
     rgo::String String(const std::string& name) const { return rgo::String(Path(name).c_str()); }
     FileIOPtr Make(const std::string& name, bool readOnly) const {

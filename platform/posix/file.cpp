@@ -29,7 +29,9 @@ constexpr std::size_t kMaxTransfer = 0x7ffff000;
 // FILETIME counts 100 ns units from 1601-01-01, the Unix time seconds from 1970-01-01.
 constexpr std::int64_t kFileTimeEpochSeconds = 11644473600;
 
-int Fd(FileHandle file) { return static_cast<int>(file); }
+int Fd(FileHandle file) {
+    return static_cast<int>(file);
+}
 
 bool Fail(std::uint32_t error) {
     LastErrorSet(error);
@@ -46,7 +48,9 @@ FileHandle Refuse(int fd, std::uint32_t error) {
     return kInvalidFileHandle;
 }
 
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & S_IWUSR) == 0;
+}
 
 bool WithoutWriteAccess(int fd) {
     const int flags = fcntl(fd, F_GETFL);
@@ -269,8 +273,8 @@ bool FileReadOnlySet(const char16_t* path, bool readOnly) {
     if (!NativePath(path, native)) return false;
     struct stat info;
     if (stat(native.c_str(), &info) != 0) return FailFromErrnoOnPath(errno, native);
-    const mode_t mode = readOnly ? info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)
-                                 : info.st_mode | S_IWUSR;
+    const mode_t mode =
+        readOnly ? info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : info.st_mode | S_IWUSR;
     if (chmod(native.c_str(), mode & 07777) != 0) return FailFromErrno(errno);
     return true;
 }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // An open handle, closed when the test is done with it.
 class Handle {
-public:
+  public:
     explicit Handle(FileHandle file) : file(file) {}
     ~Handle() {
         if (file != kInvalidFileHandle) FileClose(file);
@@ -36,19 +36,19 @@ public:
     bool IsOpen() const { return file != kInvalidFileHandle; }
     FileHandle Get() const { return file; }
 
-private:
+  private:
     FileHandle file;
 };
 
 class FileTest : public ::testing::Test {
-protected:
+  protected:
     std::u16string Path(const std::string& name) const { return dir.Wide(name); }
     FileHandle Open(const std::string& name, FileAccess access, FileDisposition disposition) {
         return FileOpen(Path(name).c_str(), access, disposition);
     }
     // Expects the open to fail with `error`.
-    void ExpectRefused(const std::u16string& path, FileAccess access,
-                       FileDisposition disposition, std::uint32_t error) {
+    void ExpectRefused(const std::u16string& path, FileAccess access, FileDisposition disposition,
+                       std::uint32_t error) {
         LastErrorSet(0);
         Handle refused(FileOpen(path.c_str(), access, disposition));
         EXPECT_FALSE(refused.IsOpen());
@@ -108,8 +108,7 @@ TEST_F(FileTest, ReadOnlyAttributeRefusesWriteAccessWithoutEmptying) {
 
 TEST_F(FileTest, DirectoriesRefuseBothAccesses) {
     fs::create_directory(dir.Path() / "d");
-    ExpectRefused(Path("d"), FileAccess::Read, FileDisposition::OpenExisting,
-                  kErrorAccessDenied);
+    ExpectRefused(Path("d"), FileAccess::Read, FileDisposition::OpenExisting, kErrorAccessDenied);
     ExpectRefused(Path("d"), FileAccess::ReadWrite, FileDisposition::OpenAlways,
                   kErrorAccessDenied);
 }
@@ -214,8 +213,7 @@ TEST_F(FileTest, ReadOnlyHandlesRefuseEndAndFlush) {
 TEST_F(FileTest, FaultSeamsReachOpenWriteReadAndTempNames) {
     dir.Write("f", "12345");
     fault::OpenAccessDeniedNth(1);
-    ExpectRefused(Path("f"), FileAccess::Read, FileDisposition::OpenExisting,
-                  kErrorAccessDenied);
+    ExpectRefused(Path("f"), FileAccess::Read, FileDisposition::OpenExisting, kErrorAccessDenied);
     Handle file(Open("f", FileAccess::ReadWrite, FileDisposition::OpenExisting));
     ASSERT_TRUE(file.IsOpen());
 
@@ -316,7 +314,7 @@ TEST_F(FileTest, FullPathNameResolvesDotsByText) {
     };
     const Case cases[] = {
         {u"/x/./y/../z", u"/x/z"}, {u"/x/y/", u"/x/y/"}, {u"/x/../..", u"/"},
-        {u"\\x\\y", u"/x/y"},       {u"//x//y", u"/x/y"}, {u"/", u"/"},
+        {u"\\x\\y", u"/x/y"},      {u"//x//y", u"/x/y"}, {u"/", u"/"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(FullPathNameGet(c.path, full));
@@ -331,8 +329,8 @@ TEST_F(FileTest, FullPathNameResolvesDotsByText) {
 TEST_F(FileTest, TempFileNamesCreateTheEmptyFileOnlyWhenChosen) {
     std::u16string name;
     ASSERT_TRUE(TempFileNameGet(dir.Wide().c_str(), u"OQX", 0x12345, name));
-    const std::u16string expected = dir.Wide() + static_cast<char16_t>(
-        fs::path::preferred_separator) + u"OQX2345.tmp";
+    const std::u16string expected =
+        dir.Wide() + static_cast<char16_t>(fs::path::preferred_separator) + u"OQX2345.tmp";
     EXPECT_EQ(fs::path(name), fs::path(expected));
     EXPECT_FALSE(fs::exists(fs::path(name)));
 
@@ -362,8 +360,8 @@ TEST_F(FileTest, TempDirectoryEndsInTheSeparator) {
         const char* variable;  // null: unset
         const char16_t* directory;
     };
-    const Case cases[] = {{"/var/x", u"/var/x/"}, {"/var/y/", u"/var/y/"}, {"", u"/tmp/"},
-                          {nullptr, u"/tmp/"}};
+    const Case cases[] = {
+        {"/var/x", u"/var/x/"}, {"/var/y/", u"/var/y/"}, {"", u"/tmp/"}, {nullptr, u"/tmp/"}};
     for (const Case& c : cases) {
         if (c.variable == nullptr) {
             unsetenv("TMPDIR");
