@@ -23,18 +23,31 @@ protected:
     oq::testing::TempDir dir;
 };
 
+// A current directory on Windows holds fewer than MAX_PATH units (wine even corrupts its heap
+// for a longer one); POSIX takes any length.
+#ifdef _WIN32
+constexpr int kDeepLevels = 3;
+constexpr std::size_t kDeepLength = 180;
+#else
+constexpr int kDeepLevels = 12;
+constexpr std::size_t kDeepLength = 700;
+#endif
+
 TEST_F(CurrentDirTest, SetAndGetOfAPathLongerThanTheFirstBuffer) {
     fs::path deep = dir.Path();
-    for (int i = 0; i < 12; ++i) deep /= std::string(60, static_cast<char>('a' + i));
+    for (int i = 0; i < kDeepLevels; ++i) deep /= std::string(60, static_cast<char>('a' + i));
     fs::create_directories(deep);
     ASSERT_TRUE(CurrentDirectorySet(deep.u16string().c_str()));
     std::u16string current;
     ASSERT_TRUE(CurrentDirectoryGet(current));
     EXPECT_EQ(current, deep.u16string());
-    EXPECT_GT(current.size(), 700u);
+    EXPECT_GT(current.size(), kDeepLength);
 }
 
 TEST_F(CurrentDirTest, RemovedCurrentDirectoryGivesFileNotFound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot remove a process's current directory";
+#endif
     fs::create_directory(dir.Path() / "gone");
     ASSERT_TRUE(CurrentDirectorySet(dir.Wide("gone").c_str()));
     fs::remove(dir.Path() / "gone");

@@ -25,9 +25,15 @@ std::vector<DirEntry> ListAll(const std::u16string& directory) {
 
 TEST(DirList, ListsEveryNameSortedAndSkipsNamesThatCannotBeNamedBack) {
     oq::testing::TempDir dir;
-    for (const char* name : {"b", "a", "B", "\xC3\xA4", "\xFF" "bad", "back\\slash"}) {
+    for (const char16_t* name : {u"b", u"a", u"B", u"\u00E4"}) {
         std::ofstream(dir.Path() / name) << "x";
     }
+#ifndef _WIN32
+    // Names that are no UTF-8 or that hold '\' cannot be named back on POSIX.
+    for (const char* name : {"\xFF" "bad", "back\\slash"}) {
+        std::ofstream(dir.Path() / name) << "x";
+    }
+#endif
     std::filesystem::create_directory(dir.Path() / "sub");
     std::vector<std::u16string> names;
     std::vector<std::u16string> directories;
@@ -35,14 +41,25 @@ TEST(DirList, ListsEveryNameSortedAndSkipsNamesThatCannotBeNamedBack) {
         names.push_back(entry.name);
         if (entry.isDirectory) directories.push_back(entry.name);
     }
-    EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"B", u"a", u"b", u"sub", u"ä"}));
+#ifdef _WIN32
+    // File names ignore case on Windows: "B" opened the file "b".
+    EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"a", u"b", u"sub", u"\u00E4"}));
+#else
+    EXPECT_EQ(names,
+              (std::vector<std::u16string>{u".", u"..", u"B", u"a", u"b", u"sub", u"\u00E4"}));
+#endif
     EXPECT_EQ(directories, (std::vector<std::u16string>{u".", u"..", u"sub"}));
 }
 
 TEST(DirList, MissingDirectoryFailsWithLastError) {
     oq::testing::TempDir dir;
     EXPECT_EQ(DirOpen(dir.Wide("missing").c_str()), nullptr);
+    // Windows looks for "missing\*", whose folder is the missing path.
+#ifdef _WIN32
+    EXPECT_EQ(LastErrorGet(), kErrorPathNotFound);
+#else
     EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
+#endif
 }
 
 bool Wildcard(const std::u16string& pattern, const std::u16string& name) {

@@ -16,6 +16,7 @@
 
 #include "platform/last_error.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/wine.h"
 
 namespace oq::platform {
 namespace {
@@ -51,10 +52,8 @@ protected:
     oq::testing::TempDir dir;
 };
 
-TEST_F(FsTest, PathInfoReportsKindSizeReadOnlyAndLinks) {
+TEST_F(FsTest, PathInfoReportsKindSizeAndReadOnly) {
     WriteFile("f", "12345");
-    fs::create_directory(dir.Path() / "d");
-    fs::create_directory_symlink(dir.Path() / "d", dir.Path() / "link");
     PathInfo info;
     ASSERT_TRUE(PathInfoGet(Path("f").c_str(), info));
     EXPECT_FALSE(info.isDirectory);
@@ -64,18 +63,34 @@ TEST_F(FsTest, PathInfoReportsKindSizeReadOnlyAndLinks) {
     ASSERT_TRUE(PathInfoGet(Path("f").c_str(), info));
     EXPECT_TRUE(info.readOnly);
 
+    EXPECT_FALSE(PathInfoGet(Path("missing").c_str(), info));
+    EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
+}
+
+TEST_F(FsTest, PathInfoFollowsALinkUnlessAskedNotTo) {
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine makes no directory symlinks";
+    fs::create_directory(dir.Path() / "d");
+    fs::create_directory_symlink(dir.Path() / "d", dir.Path() / "link");
+    PathInfo info;
     ASSERT_TRUE(PathInfoGet(Path("link").c_str(), info));
     EXPECT_TRUE(info.isDirectory);
     EXPECT_FALSE(info.isLink);
     ASSERT_TRUE(PathInfoGet(Path("link").c_str(), info, false));
     EXPECT_FALSE(info.isDirectory);
     EXPECT_TRUE(info.isLink);
-
-    EXPECT_FALSE(PathInfoGet(Path("missing").c_str(), info));
-    EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
 }
 
-TEST_F(FsTest, BackslashesSeparateAndLoneSurrogatesAreRefused) {
+// POSIX names are UTF-8, where a lone surrogate has no spelling: it is an invalid name. Windows
+// names are any 16-bit units: a lone surrogate is a name of its own, missing here.
+#ifdef _WIN32
+constexpr std::uint32_t kLoneSurrogateError = kErrorFileNotFound;
+constexpr int kLoneSurrogateErrno = ENOENT;
+#else
+constexpr std::uint32_t kLoneSurrogateError = kErrorInvalidName;
+constexpr int kLoneSurrogateErrno = EILSEQ;
+#endif
+
+TEST_F(FsTest, BackslashesSeparateAndLoneSurrogatesNameNoOtherFile) {
     fs::create_directory(dir.Path() / "sub");
     std::u16string path = dir.Wide() + u"\\sub\\f";
     const int fd = CrtOpen(path.c_str(), kCrtWrOnly | kCrtCreat, kCrtModeRead | kCrtModeWrite);
@@ -84,12 +99,12 @@ TEST_F(FsTest, BackslashesSeparateAndLoneSurrogatesAreRefused) {
     EXPECT_TRUE(fs::exists(dir.Path() / "sub" / "f"));
 
     // The replacement character would name another file.
-    WriteFile("\xEF\xBF\xBD", "other");
+    std::ofstream(dir.Path() / u"\uFFFD") << "other";
     PathInfo info;
     EXPECT_FALSE(PathInfoGet((dir.Wide() + u"/\xD800").c_str(), info));
-    EXPECT_EQ(LastErrorGet(), kErrorInvalidName);
+    EXPECT_EQ(LastErrorGet(), kLoneSurrogateError);
     EXPECT_EQ(CrtOpen((dir.Wide() + u"/\xDC00").c_str(), kCrtRdOnly, 0), -1);
-    EXPECT_EQ(errno, EILSEQ);
+    EXPECT_EQ(errno, kLoneSurrogateErrno);
     EXPECT_TRUE(PathInfoGet((dir.Wide() + u"/\xFFFD").c_str(), info));
 }
 
@@ -188,13 +203,23 @@ TEST_F(FsTest, CreatedWithoutWritePermissionIsReadOnly) {
     EXPECT_TRUE(info.readOnly);
 }
 
-TEST_F(FsTest, PermissionsCopyCopiesTheModeBits) {
+TEST_F(FsTest, PermissionsCopyCopiesTheModeBitsOrTheReadOnlyAttribute) {
     WriteFile("from", "x");
     WriteFile("to", "y");
     fs::permissions(dir.Path() / "from", fs::perms::owner_read | fs::perms::group_read);
     ASSERT_TRUE(PermissionsCopy(Path("from").c_str(), Path("to").c_str()));
+    PathInfo info;
+    ASSERT_TRUE(PathInfoGet(Path("to").c_str(), info));
+    EXPECT_TRUE(info.readOnly);
+#ifndef _WIN32
+    // Windows has no mode bits to copy, only the read-only attribute.
     EXPECT_EQ(fs::status(dir.Path() / "to").permissions(),
               fs::perms::owner_read | fs::perms::group_read);
+#endif
+    fs::permissions(dir.Path() / "from", fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(PermissionsCopy(Path("from").c_str(), Path("to").c_str()));
+    ASSERT_TRUE(PathInfoGet(Path("to").c_str(), info));
+    EXPECT_FALSE(info.readOnly);
     EXPECT_FALSE(PermissionsCopy(Path("missing").c_str(), Path("to").c_str()));
     EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
 }

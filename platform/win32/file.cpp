@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "platform/posix/file_faults.h"
+#include "platform/win32/read_only.h"
 #include "platform/win32/wide.h"
 
 namespace oq::platform {
 namespace {
 
+using win32::IsReadOnlyFile;
 using win32::W;
 
 HANDLE Native(FileHandle file) {
@@ -50,17 +52,6 @@ bool TextGet(Call call, std::u16string& text) {
         needed = length;
     }
     return false;
-}
-
-// Whether the path names an existing file with the read-only attribute. Windows refuses to
-// write such a file; wine lets root do it, so the backend asks first.
-bool IsReadOnlyFile(const char16_t* path) {
-    const DWORD saved = GetLastError();
-    const DWORD attributes = GetFileAttributesW(W(path));
-    SetLastError(saved);
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
-               FILE_ATTRIBUTE_READONLY;
 }
 
 // Whether the handle was opened with write access: a write of no bytes is refused otherwise.

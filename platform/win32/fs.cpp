@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "platform/posix/file_faults.h"
+#include "platform/win32/read_only.h"
 #include "platform/win32/wide.h"
 
 namespace oq::platform {
@@ -62,6 +63,10 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
 bool FileDelete(const char16_t* path) { return DeleteFileW(W(path)) != 0; }
 
 bool FileMove(const char16_t* from, const char16_t* to) {
+    if (win32::IsReadOnlyFile(to)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
