@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+
+#include "host/error_handler_helper.h"
+#include "host/tests/xml_test_util.h"
+#include "host/xml_parse.h"
+#include "host/xml_security.h"
+#include "platform/path_style.h"
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+using oq::xml::testing::ParseErrorOf;
+using oq::xml::testing::Text;
+using StringParser = XercesDOMStringParser<std::u16string, char16_t>;
+
+constexpr char16_t kRemoteDoctype[] =
+    u"<!DOCTYPE r SYSTEM \"http://nonexistent.invalid/x.dtd\"><r/>";
+constexpr char16_t kRefusal[] =
+    u"External resource refused, not a local file: http://nonexistent.invalid/x.dtd";
+
+std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// Ten entities, each referring ten times to the one before: 10^9 expansions of "lol".
+std::string BillionLaughs() {
+    std::string text = "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY e0 \"lol\">";
+    for (int level = 1; level < 10; ++level) {
+        text += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy) text += "&e" + std::to_string(level - 1) + ";";
+        text += "\">";
+    }
+    return text + "]><r>&e9;</r>";
+}
+
+TEST(XmlSecurity, RemoteDoctypeIsRefusedBeforeAnythingIsFetched) {
+    const oq::testing::TempDir dir;
+    dir.Write("remote.qrv", "<!DOCTYPE r SYSTEM \"http://nonexistent.invalid/x.dtd\"><r/>");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ParseErrorOf([] { StringParser parsed(kRemoteDoctype); }), kRefusal);
+    EXPECT_EQ(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("remote.qrv").c_str()); }),
+              kRefusal);
+    // No name lookup, no connection attempt.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST(XmlSecurity, EveryNonLocalSchemeIsRefusedForEveryKindOfEntity) {
+    for (const char* id : {"https://a.invalid/x", "ftp://a.invalid/x", "HTTP://a.invalid/x",
+                           "jar:file:/x.jar!/x.dtd"}) {
+        const std::u16string doctype =
+            u"<!DOCTYPE r SYSTEM \"" + Utf16(id) + u"\"><r/>";
+        const std::u16string general = u"<!DOCTYPE r [<!ELEMENT r ANY><!ENTITY x SYSTEM \"" + Utf16(id) +
+                                       u"\">]><r>&x;</r>";
+        const std::u16string parameter = u"<!DOCTYPE r [<!ENTITY % x SYSTEM \"" + Utf16(id) +
+                                         u"\"> %x;]><r/>";
+        for (const std::u16string& text : {doctype, general, parameter}) {
+            const std::u16string message = ParseErrorOf([&] { StringParser parsed(text); });
+            EXPECT_EQ(message, u"External resource refused, not a local file: " + Utf16(id))
+                << std::string(text.begin(), text.end());
+        }
+    }
+}
+
+TEST(XmlSecurity, BillionLaughsStopsAtTheExpansionLimit) {
+    const std::string text = BillionLaughs();
+    const auto started = std::chrono::steady_clock::now();
+    const std::u16string message = ParseErrorOf([&] { StringParser parsed(Utf16(text)); });
+    EXPECT_NE(message.find(u"expansion"), std::u16string::npos) << std::string(message.begin(), message.end());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST(XmlSecurity, ManyCharacterReferencesAreNoEntityExpansion) {
+    std::u16string text = u"<r a=\"&amp;&lt;\">";
+    for (int index = 0; index < 200000; ++index) text += u"&amp;&#xD;";
+    text += u"</r>";
+    const StringParser parsed(text);
+    EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()).size(), 400000u);
+}
+
+TEST(XmlSecurity, LocalDtdsAreReadThroughThePlatform) {
+    const oq::testing::TempDir dir;
+    dir.Write("r.dtd", "<!ELEMENT r (#PCDATA)><!ENTITY greeting \"hello\">");
+    dir.Write("doc.qrv", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&greeting;</r>");
+    // Relative to the referring file.
+    const XercesDOMFileParser relative(dir.Wide("doc.qrv").c_str());
+    EXPECT_EQ(Text(relative.DocumentGet()->getDocumentElement()->getTextContent()), u"hello");
+    // Absolute, and as a file URI with an escaped blank.
+    std::filesystem::create_directory(dir.Path() / "a b");
+    std::filesystem::copy_file(dir.Path() / "r.dtd", dir.Path() / "a b" / "r.dtd");
+    const std::u16string absolute = dir.Wide("a b/r.dtd");
+    std::u16string uri = (absolute[0] == u'/' ? u"file://" : u"file:///") + absolute;
+    uri.replace(uri.find(u' '), 1, u"%20");
+    for (const std::u16string& id : {absolute, uri}) {
+        const StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r>&greeting;</r>");
+        EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"hello");
+    }
+}
+
+TEST(XmlSecurity, MissingLocalDtdIsAParseError) {
+    const oq::testing::TempDir dir;
+    const std::u16string id = dir.Wide("missing.dtd");
+    EXPECT_FALSE(ParseErrorOf([&] {
+                     StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r/>");
+                 }).empty());
+}
+
+TEST(XmlSecurity, UrlLikePathIsAFileNameForTheFileParser) {
+    // "http://host/x.qrv" is a relative path here: nothing of that name exists, nothing is fetched.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_ANY_THROW(XercesDOMFileParser parsed(u"http://host/x.qrv"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+    if (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
+        return;  // no ':' in Windows file names
+    }
+    const oq::testing::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "http:" / "host");
+    dir.Write("http:/host/x.qrv", "<r>local</r>");
+    const XercesDOMFileParser parsed((dir.Wide() + u"/http://host/x.qrv").c_str());
+    EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"local");
+}
+
+TEST(XmlSecurity, SaxParserIsHardenedTheSameWay) {
+    oq::util::ErrorHandlerHelper handler;
+    xercesc::SAXParser parser;
+    parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
+    oq::xml::ParserHarden(parser);
+    parser.setErrorHandler(&handler);
+    InStream<std::u16string, char16_t> source(kRemoteDoctype);
+    EXPECT_EQ(ParseErrorOf([&] { parser.parse(source); }), kRefusal);
+}
+
+TEST(XmlSecurity, SystemIdToLocalPath) {
+    if (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
+        GTEST_SKIP() << "POSIX paths";
+    }
+    const struct {
+        const char16_t* id;
+        const char16_t* base;
+        bool local;
+        const char16_t* path;
+    } cases[] = {
+        {u"x.dtd", u"/d/doc.qrv", true, u"/d/x.dtd"},
+        {u"x.dtd", u"parse from string", true, u"x.dtd"},
+        {u"x.dtd", nullptr, true, u"x.dtd"},
+        {u"/abs/x.dtd", u"/d/doc.qrv", true, u"/abs/x.dtd"},
+        {u"file:///a%20b/x%C3%A9.dtd", nullptr, true, u"/a b/x\u00E9.dtd"},
+        {u"file://localhost/a/x.dtd", nullptr, true, u"/a/x.dtd"},
+        {u"FILE:/a/x.dtd", nullptr, true, u"/a/x.dtd"},
+        {u"x.dtd", u"file:///d/doc.qrv", true, u"/d/x.dtd"},
+        {u"http://h/x.dtd", nullptr, false, u""},
+        {u"x.dtd", u"http://h/doc.xml", false, u""},
+        {u"urn:x", nullptr, false, u""},
+    };
+    for (const auto& c : cases) {
+        oq::rgo::String path;
+        ASSERT_EQ(oq::xml::SystemIdLocalPath(c.id, c.base, path), c.local)
+            << std::string(c.id, c.id + std::char_traits<char16_t>::length(c.id));
+        if (c.local) {
+            EXPECT_EQ(std::u16string(path.Begin(), path.End()), c.path);
+        }
+    }
+}
+
+}  // namespace
