@@ -8,7 +8,9 @@ namespace DataCache::Logging {
 ILogImp::ILogImp(const oq::rgo::String& fileName, std::uint32_t categoryMask)
     : fileName(fileName), categoryMask(categoryMask) {}
 
-void ILogImp::Close() { file.Close(); }
+void ILogImp::Close() {
+    file.Close();
+}
 
 void ILogImp::Flush() {
     file.Flush();
@@ -25,17 +27,25 @@ void ILogImp::FileSet(const oq::rgo::String& name, std::uint32_t mask) {
     FileNameSet(name);
 }
 
-void ILogImp::MaskSet(std::uint32_t mask) { categoryMask = mask; }
+void ILogImp::MaskSet(std::uint32_t mask) {
+    categoryMask = mask;
+}
 
-void ILogImp::OutputMaskSet(std::uint32_t mask) { outputMask = mask; }
+void ILogImp::OutputMaskSet(std::uint32_t mask) {
+    outputMask = mask;
+}
 
-ILogOut& ILogImp::Error() { return writer << u"ERROR: "; }
+ILogOut& ILogImp::Error() {
+    return writer << u"ERROR: ";
+}
 
 ILogOut& ILogImp::Error(const char* sourceFile, std::uint32_t line) {
     return writer << sourceFile << u"(" << line << u"): ERROR: ";
 }
 
-ILogOut& ILogImp::Warning() { return writer << u"Warning: "; }
+ILogOut& ILogImp::Warning() {
+    return writer << u"Warning: ";
+}
 
 ILogOut& ILogImp::Warning(const char* sourceFile, std::uint32_t line) {
     return writer << sourceFile << u"(" << line << u"): Warning: ";
@@ -46,7 +56,9 @@ ILogOut& ILogImp::Out(std::uint32_t category) {
     return discard;
 }
 
-ILogOut& ILogImp::Out() { return writer; }
+ILogOut& ILogImp::Out() {
+    return writer;
+}
 
 void ILogImp::FileNameSet(const oq::rgo::String& name) {
     if (name.Compare(fileName) == 0) return;

@@ -12,7 +12,7 @@ namespace DataCache::Logging {
 
 // Owned through a pointer to ILog and destroyed through its virtual destructor.
 class ILog {
-public:
+  public:
     // Closes the file.
     virtual ~ILog() = default;
     // Writes the buffer out and closes the file, when one is open.
@@ -44,7 +44,7 @@ public:
 // Opens no file until the first write to the file channel. Its streams refer into it, so it is
 // neither copied nor moved.
 class ILogImp final : public ILog {
-public:
+  public:
     // Output mask kOutputFile | kOutputDebugger.
     ILogImp(const oq::rgo::String& fileName, std::uint32_t categoryMask);
     ~ILogImp() override = default;
@@ -65,7 +65,7 @@ public:
     ILogOut& Out() override;
     void FileNameSet(const oq::rgo::String& name) override;
 
-private:
+  private:
     oq::rgo::String fileName;
     std::uint32_t categoryMask;
     LogFile file;

@@ -9,7 +9,7 @@
 namespace DataCache::Logging {
 
 class LogFile {
-public:
+  public:
     LogFile() = default;
     ~LogFile() { Close(); }
     LogFile(const LogFile&) = delete;
@@ -27,8 +27,9 @@ public:
     // Writes the buffer out and closes the file, when one is open.
     void Close() noexcept;
 
-private:
+  private:
     static constexpr std::uint32_t kBufferBytes = 4096;
+    static_assert(kBufferBytes % 2 == 0, "the buffer holds whole units");
 
     int fd = -1;
     std::uint32_t used = 0;

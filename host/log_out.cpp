@@ -42,7 +42,9 @@ ILogOut& ILogOutImp::operator<<(IAttributeVq* attribute) {
     return attribute == nullptr ? *this : *this << attribute->NameGet();
 }
 
-ILogOut& ILogOutImp::operator<<(const oq::rgo::String& text) { return *this << text.CStr(); }
+ILogOut& ILogOutImp::operator<<(const oq::rgo::String& text) {
+    return *this << text.CStr();
+}
 
 ILogOut& ILogOutImp::operator<<(long long value) {
     return *this << WideNumber(NumberCharsOf(value)).text;
@@ -62,11 +64,21 @@ ILogOut& ILogOutImp::operator<<(unsigned value) {
 ILogOut& ILogOutImp::operator<<(unsigned long value) {
     return *this << static_cast<unsigned long long>(value);
 }
-ILogOut& ILogOutImp::operator<<(signed char value) { return *this << static_cast<long long>(value); }
-ILogOut& ILogOutImp::operator<<(short value) { return *this << static_cast<long long>(value); }
-ILogOut& ILogOutImp::operator<<(int value) { return *this << static_cast<long long>(value); }
-ILogOut& ILogOutImp::operator<<(long value) { return *this << static_cast<long long>(value); }
-ILogOut& ILogOutImp::operator<<(float value) { return *this << static_cast<double>(value); }
+ILogOut& ILogOutImp::operator<<(signed char value) {
+    return *this << static_cast<long long>(value);
+}
+ILogOut& ILogOutImp::operator<<(short value) {
+    return *this << static_cast<long long>(value);
+}
+ILogOut& ILogOutImp::operator<<(int value) {
+    return *this << static_cast<long long>(value);
+}
+ILogOut& ILogOutImp::operator<<(long value) {
+    return *this << static_cast<long long>(value);
+}
+ILogOut& ILogOutImp::operator<<(float value) {
+    return *this << static_cast<double>(value);
+}
 ILogOut& ILogOutImp::operator<<(double value) {
     return *this << WideNumber(NumberCharsOf(value)).text;
 }

@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kOutputDebugger = 4;
 // or char16_t promotes to int and streams as its number: stream texts instead. Null pointers
 // write nothing.
 class ILogOut {
-public:
+  public:
     virtual ~ILogOut() = default;
     // "\"Inst(" + the instance's entity name + ")\"".
     virtual ILogOut& operator<<(IPluginInstanceVq* instance) = 0;
@@ -56,7 +56,7 @@ public:
 // its own. The file opens at the first write with a name set; an open that fails is tried again
 // at the next write. Nothing is ever reported.
 class ILogOutImp final : public ILogOut {
-public:
+  public:
     ILogOutImp(LogFile& file, const oq::rgo::String& fileName, const std::uint32_t& outputMask)
         : file(file), fileName(fileName), outputMask(outputMask) {}
     ILogOutImp(const ILogOutImp&) = delete;
@@ -81,7 +81,7 @@ public:
     ILogOut& operator<<(const char* text) override;
     ILogOut& operator<<(const char16_t* text) override;
 
-private:
+  private:
     LogFile& file;
     const oq::rgo::String& fileName;
     const std::uint32_t& outputMask;
@@ -89,7 +89,7 @@ private:
 
 // The stream of category-filtered output that is not let through: writes nothing.
 class ILogOutNULL final : public ILogOut {
-public:
+  public:
     ILogOut& operator<<(IPluginInstanceVq*) override { return *this; }
     ILogOut& operator<<(IEntityVq*) override { return *this; }
     ILogOut& operator<<(IAttributeVq*) override { return *this; }

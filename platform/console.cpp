@@ -12,7 +12,9 @@ thread_local std::string* consoleCapture = nullptr;
 // Units converted at a time, so that the bytes fit a stack buffer (3 bytes a unit at most).
 constexpr int kChunkUnits = 256;
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
 
 void BytesPut(const char* bytes, int count) {
     if (count <= 0) return;
@@ -43,6 +45,8 @@ void ConsoleFlush() {
     if (consoleCapture == nullptr) std::fflush(stdout);
 }
 
-void ConsoleCaptureSet(std::string* capture) { consoleCapture = capture; }
+void ConsoleCaptureSet(std::string* capture) {
+    consoleCapture = capture;
+}
 
 }  // namespace oq::platform

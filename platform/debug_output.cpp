@@ -18,6 +18,8 @@ void DebugOutputWrite(const char16_t* text) {
     backend::DebugOutputSystem(text);
 }
 
-void DebugOutputCaptureSet(std::u16string* capture) { debugCapture = capture; }
+void DebugOutputCaptureSet(std::u16string* capture) {
+    debugCapture = capture;
+}
 
 }  // namespace oq::platform

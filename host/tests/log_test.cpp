@@ -36,7 +36,7 @@ std::string Le(const std::u16string& text, bool mark = false) {
 // A log in a fresh directory, with the debugger output and the console captured, so that no
 // test writes to either.
 class Log : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oq::platform::DebugOutputCaptureSet(&debug);
         oq::platform::ConsoleCaptureSet(&console);
@@ -265,7 +265,7 @@ TEST_F(Log, WriteFailuresAreSilent) {
 
 // An instance whose entity is named, for the instance operand.
 class FakeInstance final : public DataCache::IPluginInstanceVq {
-public:
+  public:
     explicit FakeInstance(const char16_t* entity) : entity(entity) {}
     DataCache::HRESULT QueryInterface(const DataCache::GUID&, void** out) override {
         *out = nullptr;
@@ -282,7 +282,7 @@ public:
     void TagSet(std::uint64_t) override {}
     bool IsEqual(DataCache::IPluginInstanceVq*) override { return false; }
 
-private:
+  private:
     const char16_t* entity;
 };
 

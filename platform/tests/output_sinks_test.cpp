@@ -13,7 +13,7 @@ using oq::platform::DebugOutputCaptureSet;
 using oq::platform::DebugOutputWrite;
 
 class OutputSinks : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DebugOutputCaptureSet(&debug);
         ConsoleCaptureSet(&console);

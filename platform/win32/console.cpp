@@ -7,8 +7,7 @@
 namespace oq::platform::backend {
 
 int Utf8FromUtf16(const char16_t* text, int length, char* out, int capacity) {
-    return WideCharToMultiByte(CP_UTF8, 0, win32::W(text), length, out, capacity, nullptr,
-                               nullptr);
+    return WideCharToMultiByte(CP_UTF8, 0, win32::W(text), length, out, capacity, nullptr, nullptr);
 }
 
 }  // namespace oq::platform::backend

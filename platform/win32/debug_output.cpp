@@ -5,6 +5,8 @@
 
 namespace oq::platform::backend {
 
-void DebugOutputSystem(const char16_t* text) { OutputDebugStringW(win32::W(text)); }
+void DebugOutputSystem(const char16_t* text) {
+    OutputDebugStringW(win32::W(text));
+}
 
 }  // namespace oq::platform::backend
