@@ -30,4 +30,15 @@ protected:
     ~IPluginInstanceVq() = default;
 };
 
+// The equality of instances, for every implementation: the other's id equals id, its entity is
+// the same pointer and, when both tags are non-zero, the tags are equal. A null other is unequal
+// and is asked nothing. Not transitive once tags are set: never hash or order by it.
+inline bool InstanceEqual(std::int64_t id, IEntityVq* entity, std::uint64_t tag,
+                          IPluginInstanceVq* other) {
+    if (other == nullptr) return false;
+    if (other->IdGet() != id || other->EntityGet() != entity) return false;
+    const std::uint64_t otherTag = other->TagGet();
+    return tag == 0 || otherTag == 0 || tag == otherTag;
+}
+
 }  // namespace DataCache

@@ -47,4 +47,18 @@ protected:
     ~IUnknown() = default;
 };
 
+// The usual answer of QueryInterface: for a supported id, *out = self with a new reference and
+// S_OK; otherwise *out = null and E_NOINTERFACE; a null out writes nothing and gives E_POINTER.
+template <class Interface>
+HRESULT QueryAnswer(Interface* self, bool supported, void** out) {
+    if (out == nullptr) return E_POINTER;
+    if (!supported) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    *out = self;
+    self->AddRef();
+    return S_OK;
+}
+
 }  // namespace DataCache

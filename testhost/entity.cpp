@@ -1,0 +1,184 @@
+#include "testhost/entity.h"
+
+#include "host/error_code_throw.h"
+#include "testhost/model.h"
+#include "testhost/text.h"
+#include "testhost/tree.h"
+
+namespace testhost {
+
+using DataCache::ErrorCodeThrow;
+
+Entity::Entity(Tree& tree, Model& model, const char16_t* name, Entity* super,
+               std::uint32_t redeclare)
+    : tree_(tree), model_(model), name_(name), super_(super), redeclare_(redeclare) {}
+
+Entity::~Entity() = default;
+
+const Entity::Resolved& Entity::ResolvedGet() {
+    if (resolved_.generation == tree_.generation) return resolved_;
+    resolved_.list = super_ != nullptr ? super_->ResolvedGet().list : std::vector<Attribute*>();
+    for (const auto& own : attributes_) {
+        Attribute* replaced = own->ShapeGet().base;
+        bool placed = false;
+        for (Attribute*& slot : resolved_.list) {
+            if (replaced != nullptr && slot == replaced) {
+                slot = own.get();
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) resolved_.list.push_back(own.get());
+    }
+    resolved_.byName.clear();
+    for (Attribute* attribute : resolved_.list)
+        resolved_.byName.emplace(View(attribute->Name()), attribute);
+    resolved_.generation = tree_.generation;
+    return resolved_;
+}
+
+Attribute* Entity::Add(const char16_t* name, const Attribute::Shape& shape) {
+    tree_.CreationCheck();
+    if (name == nullptr || *name == 0) ErrorCodeThrow(DataCache::cErrAttributeNotFound);
+    const std::u16string_view key = View(name);
+    for (const auto& own : attributes_)
+        if (View(own->Name()) == key) ErrorCodeThrow(DataCache::cErrAttributeExists);
+    const auto inherited = ResolvedGet().byName.find(key);
+    if (inherited != resolved_.byName.end() && inherited->second != shape.base)
+        ErrorCodeThrow(DataCache::cErrAttributeExists);
+    attributes_.push_back(std::make_unique<Attribute>(tree_, *this, name, shape));
+    tree_.Changed();
+    return attributes_.back().get();
+}
+
+oq::rgo::String Entity::NameGet() { return name_; }
+
+std::int32_t Entity::AttributeCount() {
+    return static_cast<std::int32_t>(ResolvedGet().list.size());
+}
+
+Attribute* Entity::AttributeGet(std::int32_t index) {
+    const auto& list = ResolvedGet().list;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return nullptr;
+    return list[static_cast<std::size_t>(index)];
+}
+
+Attribute* Entity::AttributeFind(const char16_t* name) {
+    const auto& byName = ResolvedGet().byName;
+    const auto found = byName.find(View(name));
+    return found == byName.end() ? nullptr : found->second;
+}
+
+Attribute* Entity::AttributeRedeclare(const char16_t* name, DataCache::IAttributeVq* base) {
+    auto* baseAttribute = dynamic_cast<Attribute*>(base);
+    if (baseAttribute == nullptr) ErrorCodeThrow(DataCache::cErrAttributeNotFound);
+    Attribute::Shape shape = baseAttribute->ShapeGet();
+    shape.base = baseAttribute;
+    return Add(name, shape);
+}
+
+Attribute* Entity::RelationRedeclare(const char16_t* name, const char16_t* baseName,
+                                     DataCache::IEntityVq* target) {
+    Attribute* base = super_ != nullptr ? super_->AttributeFind(baseName) : nullptr;
+    if (base == nullptr) ErrorCodeThrow(DataCache::cErrAttributeNotFound);
+    Attribute::Shape shape = base->ShapeGet();
+    shape.base = base;
+    if (target != nullptr) shape.target = target;
+    return Add(name, shape);
+}
+
+Attribute* Entity::RelationCreate(const char16_t* name, DataCache::IEntityVq* target,
+                                  std::int64_t min, std::int64_t max,
+                                  std::uint32_t relationType) {
+    if (target == nullptr) ErrorCodeThrow(DataCache::cErrEntityNotFound);
+    Attribute::Shape shape;
+    shape.type = 9;
+    shape.min = min;
+    shape.max = max;
+    shape.target = target;
+    shape.relationType = relationType;
+    return Add(name, shape);
+}
+
+Attribute* Entity::EnumAttributeCreate(const char16_t* name,
+                                       DataCache::IEnumerationVq* enumeration, std::int64_t min,
+                                       std::int64_t max) {
+    auto* own = dynamic_cast<Enumeration*>(enumeration);
+    if (own == nullptr) ErrorCodeThrow(DataCache::cErrEnumerationNotFound);
+    Attribute::Shape shape;
+    shape.type = 8;
+    shape.min = min;
+    shape.max = max;
+    shape.enumeration = own;
+    return Add(name, shape);
+}
+
+Attribute* Entity::AttributeCreate(const char16_t* name, std::uint32_t type, std::int64_t min,
+                                   std::int64_t max) {
+    Attribute::Shape shape;
+    shape.type = type;
+    shape.min = min;
+    shape.max = max;
+    return Add(name, shape);
+}
+
+Entity* Entity::SuperTypeGet() { return super_; }
+
+Entity* Entity::BaseTypeGet() {
+    if (model_.IsBase()) return this;
+    return redeclare_ != 0 ? super_ : nullptr;
+}
+
+DataCache::IModelVq* Entity::ModelGet() { return &model_; }
+
+oq::rgo::String Entity::PropertyGet(const char16_t* name) {
+    const auto found = properties_.find(std::u16string(View(name)));
+    return found == properties_.end() ? oq::rgo::String() : found->second;
+}
+
+void Entity::PropertySet(const char16_t* name, const char16_t* text) {
+    properties_[std::u16string(View(name))] = oq::rgo::String(text != nullptr ? text : u"");
+}
+
+std::int32_t Entity::KindGet() { return kind_; }
+
+DataCache::IModelVq* Entity::DefiningModelGet() {
+    return model_.IsRoot() ? nullptr : &model_;
+}
+
+Attribute* Entity::AttributeRedeclareWithDefault(const char16_t* name,
+                                                 DataCache::IAttributeVq* base,
+                                                 const DataCache::ValueArrayVq& defaults) {
+    Attribute* attribute = AttributeRedeclare(name, base);
+    attribute->DefaultSet(defaults);
+    return attribute;
+}
+
+Attribute* Entity::EnumAttributeCreateWithDefault(const char16_t* name,
+                                                  DataCache::IEnumerationVq* enumeration,
+                                                  std::int64_t min, std::int64_t max,
+                                                  const DataCache::ValueArrayVq& defaults) {
+    Attribute* attribute = EnumAttributeCreate(name, enumeration, min, max);
+    attribute->DefaultSet(defaults);
+    return attribute;
+}
+
+Attribute* Entity::AttributeCreateWithDefault(const char16_t* name, std::uint32_t type,
+                                              std::int64_t min, std::int64_t max,
+                                              const DataCache::ValueArrayVq& defaults) {
+    Attribute* attribute = AttributeCreate(name, type, min, max);
+    attribute->DefaultSet(defaults);
+    return attribute;
+}
+
+Entity& Entity::KindSet(std::int32_t kind) noexcept {
+    kind_ = kind;
+    return *this;
+}
+
+Entity& Entity::AbstractSet() {
+    PropertySet(DataCache::kPropertyAbstract, u"true");
+    return *this;
+}
+
+}  // namespace testhost

@@ -1,0 +1,98 @@
+// An entity of the test host's model. Attributes resolve through the supertype chain: the
+// inherited ones first, a redeclared attribute in place of the one it redeclares, then the
+// entity's own. Creations throw bare 51 for a name the entity already has and bare 35 for a
+// missing base.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/string_base.h"
+#include "host/interfaces/entity.h"
+#include "testhost/attribute.h"
+#include "testhost/counted.h"
+
+namespace testhost {
+
+class Model;
+struct Tree;
+
+class Entity final : public Counted<DataCache::IEntityVq> {
+public:
+    Entity(Tree& tree, Model& model, const char16_t* name, Entity* super,
+           std::uint32_t redeclare);
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+    ~Entity();
+
+    oq::rgo::String NameGet() override;
+    std::int32_t AttributeCount() override;
+    Attribute* AttributeGet(std::int32_t index) override;
+    Attribute* AttributeFind(const char16_t* name) override;
+    // Copies type, occurrence, enumeration and target of the base.
+    Attribute* AttributeRedeclare(const char16_t* name, DataCache::IAttributeVq* base) override;
+    // The base is found by name in the supertype chain; a null target keeps the base's.
+    Attribute* RelationRedeclare(const char16_t* name, const char16_t* baseName,
+                                 DataCache::IEntityVq* target) override;
+    Attribute* RelationCreate(const char16_t* name, DataCache::IEntityVq* target, std::int64_t min,
+                              std::int64_t max, std::uint32_t relationType) override;
+    Attribute* EnumAttributeCreate(const char16_t* name, DataCache::IEnumerationVq* enumeration,
+                                   std::int64_t min, std::int64_t max) override;
+    // Any type is accepted, 0 included.
+    Attribute* AttributeCreate(const char16_t* name, std::uint32_t type, std::int64_t min,
+                               std::int64_t max) override;
+    Entity* SuperTypeGet() override;
+    // The supertype when redeclared, the entity itself in the base model, null otherwise.
+    Entity* BaseTypeGet() override;
+    DataCache::IModelVq* ModelGet() override;
+    // "" for a property never set.
+    oq::rgo::String PropertyGet(const char16_t* name) override;
+    void PropertySet(const char16_t* name, const char16_t* text) override;
+    std::int32_t KindGet() override;
+    // Null for the root's own entities, the defining model otherwise.
+    DataCache::IModelVq* DefiningModelGet() override;
+    Attribute* AttributeRedeclareWithDefault(const char16_t* name, DataCache::IAttributeVq* base,
+                                             const DataCache::ValueArrayVq& defaults) override;
+    Attribute* EnumAttributeCreateWithDefault(const char16_t* name,
+                                              DataCache::IEnumerationVq* enumeration,
+                                              std::int64_t min, std::int64_t max,
+                                              const DataCache::ValueArrayVq& defaults) override;
+    Attribute* AttributeCreateWithDefault(const char16_t* name, std::uint32_t type,
+                                          std::int64_t min, std::int64_t max,
+                                          const DataCache::ValueArrayVq& defaults) override;
+
+    // Builder forms.
+    Entity& KindSet(std::int32_t kind) noexcept;
+    Entity& AbstractSet();
+    Model& ModelOwner() const noexcept { return model_; }
+    const oq::rgo::String& Name() const noexcept { return name_; }
+    // The entity's own attributes, in creation order.
+    const std::vector<std::unique_ptr<Attribute>>& OwnAttributes() const noexcept {
+        return attributes_;
+    }
+
+private:
+    struct Resolved {
+        std::uint64_t generation = ~std::uint64_t{0};
+        std::vector<Attribute*> list;
+        std::unordered_map<std::u16string_view, Attribute*> byName;
+    };
+    const Resolved& ResolvedGet();
+    Attribute* Add(const char16_t* name, const Attribute::Shape& shape);
+
+    Tree& tree_;
+    Model& model_;
+    oq::rgo::String name_;
+    Entity* super_;
+    std::uint32_t redeclare_;
+    std::int32_t kind_ = 0;
+    std::unordered_map<std::u16string, oq::rgo::String> properties_;
+    std::vector<std::unique_ptr<Attribute>> attributes_;
+    Resolved resolved_;
+};
+
+}  // namespace testhost
