@@ -6,6 +6,7 @@
 
 #include "foundation/exception.h"
 #include "foundation/tests/expect_thrown.h"
+#include "platform/testing/ansi_code_page.h"
 
 namespace oq::rgo::osdep {
 namespace {
@@ -46,7 +47,19 @@ TEST(CodePage, TheCodePageIsLookedUpBeforeTheEmptyRange) {
     ExpectThrownAt<InvalidLocale>([&] { AnsiToWide("abc", 0, "x"); }, "_GetCodePageID", 58);
 }
 
+// Code page 0 is UTF-8 on POSIX; on Windows the process code page, 1252 in the test lane.
 TEST(CodePage, AnsiIsUtf8WithSurrogatePairsAndReplacement) {
+    OQ_SKIP_UNLESS_EXPECTED_ANSI_CODE_PAGE();
+#ifdef _WIN32
+    EXPECT_EQ(Narrow(u"a\u20AC\u00E9\u4E2D", ""), "a\x80\xE9?");
+    // No best fit: U+0141 becomes '?' and cannot turn into "L", naming another file.
+    EXPECT_EQ(Narrow(u"\u0141odz", ""), "?odz");
+    EXPECT_EQ(Narrow(u"\xD800", ""), "?");
+    EXPECT_EQ(Narrow(u"\xD83D\xDE00", ""), "??");
+    EXPECT_EQ(Wide("\xFF", ""), u"\u00FF");
+    EXPECT_EQ(Wide("a\xE2\x82\xAC\xF0\x9F\x98\x80", ""),
+              u"a\u00E2\u201A\u00AC\u00F0\u0178\u02DC\u20AC");
+#else
     EXPECT_EQ(Narrow(u"a\u20AC\u00E9\u4E2D", ""), "a\xE2\x82\xAC\xC3\xA9\xE4\xB8\xAD");
     // No best fit: U+0141 stays itself and cannot turn into "L", naming another file.
     EXPECT_EQ(Narrow(u"\u0141odz", ""), "\xC5\x81odz");
@@ -54,20 +67,28 @@ TEST(CodePage, AnsiIsUtf8WithSurrogatePairsAndReplacement) {
     EXPECT_EQ(Narrow(u"\xD83D\xDE00", ""), "\xF0\x9F\x98\x80");
     EXPECT_EQ(Wide("\xFF", ""), u"\uFFFD");
     EXPECT_EQ(Wide("a\xE2\x82\xAC\xF0\x9F\x98\x80", ""), u"a\u20AC\xD83D\xDE00");
+#endif
 }
 
 TEST(CodePage, UsAsciiAndShiftJis) {
     EXPECT_EQ(Narrow(u"A\u4E00", "US-ASCII"), "A?");
+#ifdef _WIN32
+    EXPECT_EQ(Wide("A\x82", "US-ASCII"), u"A\x02");  // Windows drops the high bit
+#else
     EXPECT_EQ(Wide("A\x82", "US-ASCII"), u"A?");
+#endif
     EXPECT_EQ(Narrow(u"\u3042", "cp932"), "\x82\xA0");
     EXPECT_EQ(Wide("\x82\xA0", "cp932"), u"\u3042");
 }
 
 TEST(CodePage, ConvenienceForms) {
+    OQ_SKIP_UNLESS_EXPECTED_ANSI_CODE_PAGE();
+    const std::string_view ete = OQ_ANSI_SMALL_E_ACUTE "t" OQ_ANSI_SMALL_E_ACUTE;
     ConvertedText<char> narrow = WideToAnsi(u"\u00E9t\u00E9", "");
-    EXPECT_EQ(narrow.end - narrow.text.get(), 5);
-    EXPECT_EQ(Text(narrow), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(Text(AnsiToWide("\xC3\xA9t\xC3\xA9", "")), u"\u00E9t\u00E9");
+    EXPECT_EQ(narrow.end - narrow.text.get(), static_cast<std::ptrdiff_t>(ete.size()));
+    EXPECT_EQ(Text(narrow), ete);
+    EXPECT_EQ(Text(AnsiToWide(OQ_ANSI_SMALL_E_ACUTE "t" OQ_ANSI_SMALL_E_ACUTE, "")),
+              u"\u00E9t\u00E9");
     const std::u16string_view units = u"abc";
     EXPECT_STREQ(WideToAnsiArray(units.data(), units.data() + 2, "").get(), "ab");
     const std::string_view bytes = "abc";

@@ -59,6 +59,9 @@ TEST_F(DirListTest, AHandleStillOpenIsClosedFirst) {
 }
 
 TEST_F(DirListTest, LiteralStemTreatsWildcardsAsPlainUnits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names cannot hold '*'";
+#endif
     for (const char* name : {"a*.qrv", "abc.qrv", "A*", "a*x", "a*.\xFF"}) Touch(name);
     const Vector<String> found = DirectoryList(String(dir.Wide().c_str()), String(u"a*"));
     EXPECT_EQ(Names(found, Prefix()), (std::set<std::u16string>{u"a*.qrv", u"A*"}));

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/alloc.h"
+#include "platform/testing/ansi_code_page.h"
 
 namespace oq::rgo::exception {
 namespace {
@@ -20,7 +21,7 @@ TEST(MessageException, TextsAndCodes) {
                  "A request was made that would exceed the bounds: Resulting string too large");
     EXPECT_EQ(bound.Code(), 0x8abc7007u);
     const AccessDenied denied(String(u"C:\\data\\caf\u00e9.qrv"));
-    EXPECT_STREQ(denied.what(), "Access denied: C:\\data\\caf\xc3\xa9.qrv");  // code page 0
+    EXPECT_STREQ(denied.what(), "Access denied: C:\\data\\caf" OQ_ANSI_SMALL_E_ACUTE ".qrv");
     EXPECT_EQ(denied.Code(), 0x8abc7019u);
     EXPECT_EQ(denied.Line(), 0u);
     EXPECT_EQ(denied.File(), nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/last_error.h"
+#include "platform/testing/wine.h"
 
 namespace oq::rgo::osdep {
 namespace {
@@ -23,6 +24,15 @@ TEST(OSException, DefaultsToUnknownErrorAndCode42) {
     EXPECT_EQ(given.Code(), 42u);
 }
 
+// 23 has a system text on Windows (wine words it its own way); the POSIX backend knows none.
+const char* Error23Text() {
+#ifdef _WIN32
+    return oq::testing::UnderWine() ? "CRC error" : "Data error (cyclic redundancy check)";
+#else
+    return "Unknown error";
+#endif
+}
+
 TEST(WinError, MapsTheNumberAndTakesItsSystemText) {
     struct Case {
         std::uint32_t number;
@@ -33,7 +43,7 @@ TEST(WinError, MapsTheNumberAndTakesItsSystemText) {
         {2, 7, "The system cannot find the file specified"},
         {5, 0x80070005u, "Access is denied"},
         {80, 0xFFFFFF9Eu, "The file exists"},
-        {23, 0xFFFFFE04u, "Unknown error"},  // no system text on this platform
+        {23, 0xFFFFFE04u, Error23Text()},
         {112, 42, "There is not enough space on the disk"},
         {99999, 42, "Unknown error"},
     };

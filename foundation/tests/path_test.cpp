@@ -95,10 +95,18 @@ TEST_F(CurrentDirectoryTest, MakeAbsoluteUsesTheCurrentDirectory) {
     std::filesystem::current_path(dir.Path());
     const String cwd(dir.Wide().c_str());
     EXPECT_EQ(Text(PathMakeAbsolute(String(u"."))), Text(cwd));
+    // The native style's separator joins them.
+#ifdef _WIN32
+    EXPECT_EQ(Text(PathMakeAbsolute(String(u"x"))), Text(cwd) + u"\\x");
+#else
     EXPECT_EQ(Text(PathMakeAbsolute(String(u"x"))), Text(cwd) + u"/x");
+#endif
 }
 
 TEST_F(CurrentDirectoryTest, RemovedCurrentDirectoryThrowsWinErrorAt178) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows cannot remove a process's current directory";
+#endif
     std::filesystem::create_directory(dir.Path() / "gone");
     std::filesystem::current_path(dir.Path() / "gone");
     std::filesystem::remove(dir.Path() / "gone");

@@ -10,6 +10,7 @@
 #include "foundation/tests/string_test_util.h"
 #include "foundation/text_compare.h"
 #include "platform/alloc.h"
+#include "platform/testing/ansi_code_page.h"
 
 namespace oq::rgo {
 namespace {
@@ -19,7 +20,7 @@ using oq::rgo::testing::Text;
 
 TEST(StringText, WideFromNarrow) {
     EXPECT_EQ(Text(String("abc")), u"abc");
-    EXPECT_EQ(Text(String("caf\xc3\xa9")), u"caf\u00e9");  // code page 0: UTF-8 here
+    EXPECT_EQ(Text(String("caf" OQ_ANSI_SMALL_E_ACUTE)), u"caf\u00e9");  // code page 0
     EXPECT_EQ(Text(String(StringA("xy"))), u"xy");
     const char bytes[] = "abcdef";
     EXPECT_EQ(Text(String(bytes + 1, bytes + 3)), u"bc");
@@ -34,12 +35,12 @@ TEST(StringText, WideFromNarrow) {
 }
 
 TEST(StringText, NarrowFromWide) {
-    EXPECT_EQ(Text(StringA(u"caf\u00e9")), "caf\xc3\xa9");
+    EXPECT_EQ(Text(StringA(u"caf\u00e9")), "caf" OQ_ANSI_SMALL_E_ACUTE);
     EXPECT_EQ(Text(StringA(String(u"ab"))), "ab");
     EXPECT_EQ(Text(StringAscii(u"caf\u00e9")), "caf?");  // US-ASCII
     StringA s("x");
     s = u"\u00e9";
-    EXPECT_EQ(Text(s), "\xc3\xa9");
+    EXPECT_EQ(Text(s), OQ_ANSI_SMALL_E_ACUTE);
 }
 
 TEST(StringText, Compare) {

@@ -10,6 +10,7 @@
 #include "foundation/string_base.h"
 #include "foundation/tests/expect_thrown.h"
 #include "foundation/text_end.h"
+#include "platform/testing/ansi_code_page.h"
 
 namespace oq::rgo {
 namespace {
@@ -44,8 +45,10 @@ TEST(TextCompare, NoCaseInTheUserLocale) {
         EXPECT_EQ(CompareNoCase(std::u16string(c.a).c_str(), std::u16string(c.b).c_str()),
                   c.expected);
     }
-    // Narrow text is code page 0 (UTF-8), compared by the same collator.
-    EXPECT_EQ(CompareNoCase("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"), 0);
+    // Narrow text is code page 0 (UTF-8 on POSIX), compared by the same collator.
+    EXPECT_EQ(CompareNoCase(OQ_ANSI_SMALL_E_ACUTE "t" OQ_ANSI_SMALL_E_ACUTE,
+                            OQ_ANSI_CAPITAL_E_ACUTE "T" OQ_ANSI_CAPITAL_E_ACUTE),
+              0);
     EXPECT_EQ(CompareNoCase("a", "B"), -1);
     const std::string_view coop = "co-op!";
     EXPECT_EQ(CompareNoCase(coop.data(), coop.data() + 5, "CO-OP", TextEnd("CO-OP")), 0);

@@ -17,6 +17,15 @@ std::uint32_t AnsiCodePage();
 
 }  // namespace oq::testing
 
+// U+00E9 and U+00C9 in code page 0, as literals to join with others.
+#ifdef _WIN32
+#define OQ_ANSI_SMALL_E_ACUTE "\xE9"
+#define OQ_ANSI_CAPITAL_E_ACUTE "\xC9"
+#else
+#define OQ_ANSI_SMALL_E_ACUTE "\xC3\xA9"
+#define OQ_ANSI_CAPITAL_E_ACUTE "\xC3\x89"
+#endif
+
 // Skips the test when code page 0 is not the one whose texts the test states.
 #define OQ_SKIP_UNLESS_EXPECTED_ANSI_CODE_PAGE()                                     \
     do {                                                                             \
