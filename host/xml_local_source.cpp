@@ -10,7 +10,8 @@ XMLSize_t LocalFileInputStream::readBytes(XMLByte* const toFill, const XMLSize_t
     const std::uint32_t count =
         maxToRead > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(maxToRead);
     std::uint32_t done = 0;
-    if (!platform::FileRead(file, toFill, count, done)) {
+    if (failed || !platform::FileRead(file, toFill, count, done)) {
+        failed = true;
         return 0;
     }
     position += done;

@@ -22,14 +22,15 @@ public:
     ~LocalFileInputStream() override;
 
     XMLFilePos curPos() const override { return position; }
-    // A read error ends the stream like the end of the file; the parser then reports the
-    // truncated document.
+    // A read error ends the stream for good, like the end of the file; the parser then reports
+    // the truncated document.
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override;
     const XMLCh* getContentType() const override { return nullptr; }
 
 private:
     platform::FileHandle file;
     XMLFilePos position = 0;
+    bool failed = false;
 };
 
 // The file `path` (a platform path) under the system id `systemId` (shown in messages and the

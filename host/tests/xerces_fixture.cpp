@@ -52,3 +52,9 @@ std::u16string Serialise(const xercesc::DOMNode* node) {
 }
 
 }  // namespace oq::xml::testing
+
+// Debian's Xerces 3.2 leaks one declaration of every external DTD it reads (its fix of a
+// use-after-free in the DTD scanner), inside XMLScanner::scanProlog. Only that is suppressed.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:xercesc_3_2::XMLScanner::scanProlog\n";
+}

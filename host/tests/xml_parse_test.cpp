@@ -8,6 +8,7 @@
 
 #include "host/tests/xml_test_util.h"
 #include "host/xml_parse.h"
+#include "platform/fs.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -60,9 +61,18 @@ TEST(XmlParse, FileParserReadsNonAsciiPaths) {
     EXPECT_EQ(RootText(parsed), u"\u00E9");
 }
 
-TEST(XmlParse, FileParserOnAMissingFileThrows) {
+TEST(XmlParse, FileParserFailuresLeaveTheConstructor) {
     const oq::testing::TempDir dir;
     EXPECT_ANY_THROW(XercesDOMFileParser parsed(dir.Wide("missing.qrv").c_str()));
+    dir.Write("doc.qrv", "<r>text</r>");
+    oq::platform::fault::OpenAccessDeniedNth(1);
+    EXPECT_ANY_THROW(XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()));
+    // A read error ends the stream: the document is incomplete.
+    oq::platform::fault::ReadFailNth(1);
+    EXPECT_FALSE(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()); })
+                     .empty());
+    const XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str());
+    EXPECT_EQ(RootText(parsed), u"text");
 }
 
 }  // namespace

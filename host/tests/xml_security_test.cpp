@@ -69,8 +69,11 @@ TEST(XmlSecurity, BillionLaughsStopsAtTheExpansionLimit) {
     const std::string text = BillionLaughs();
     const auto started = std::chrono::steady_clock::now();
     const std::u16string message = ParseErrorOf([&] { StringParser parsed(Utf16(text)); });
-    EXPECT_NE(message.find(u"expansion"), std::u16string::npos) << std::string(message.begin(), message.end());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_NE(message.find(u"expansion"), std::u16string::npos)
+        << std::string(message.begin(), message.end());
+    // 10^9 expansions would take hours; the limit ends it in well under a second (a few seconds
+    // under the sanitizers).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 TEST(XmlSecurity, ManyCharacterReferencesAreNoEntityExpansion) {
