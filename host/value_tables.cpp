@@ -14,24 +14,25 @@ struct TagName {
 };
 
 constexpr TagName kAttributeElements[] = {
-    {kQrvU8, u"byte_attribute"},    {kQrvI16, u"short_attribute"}, {kQrvI32, u"long_attribute"},
-    {kQrvF32, u"float_attribute"},  {kQrvF64, u"double_attribute"},
-    {kQrvTime, u"time_attribute"},  {kQrvString, u"string_attribute"},
+    {kQrvU8, u"byte_attribute"},       {kQrvI16, u"short_attribute"},
+    {kQrvI32, u"long_attribute"},      {kQrvF32, u"float_attribute"},
+    {kQrvF64, u"double_attribute"},    {kQrvTime, u"time_attribute"},
+    {kQrvString, u"string_attribute"},
 };
 
 constexpr TagName kSequenceElements[] = {
-    {kQrvU8, u"byte_sequence"},   {kQrvI16, u"short_sequence"}, {kQrvI32, u"long_sequence"},
-    {kQrvF32, u"float_sequence"}, {kQrvF64, u"double_sequence"},
-    {kQrvTime, u"time_sequence"}, {kQrvString, u"string_sequence"},
+    {kQrvU8, u"byte_sequence"},       {kQrvI16, u"short_sequence"},  {kQrvI32, u"long_sequence"},
+    {kQrvF32, u"float_sequence"},     {kQrvF64, u"double_sequence"}, {kQrvTime, u"time_sequence"},
+    {kQrvString, u"string_sequence"},
 };
 
 // Name to tag; the first entry of a tag is also its name.
 constexpr TagName kDataTypeNames[] = {
-    {kQrvNone, u"DT_UNKNOWN"},  {kQrvU8, u"DT_BYTE"},         {kQrvI16, u"DT_SHORT"},
-    {kQrvI16, u"DT_BOOLEAN"},   {kQrvI32, u"DT_LONG"},        {kQrvI64, u"DT_LONGLONG"},
-    {kQrvF32, u"DT_FLOAT"},     {kQrvF64, u"DT_DOUBLE"},      {kQrvF32, u"DT_COMPLEX"},
-    {kQrvF64, u"DT_DCOMPLEX"},  {kQrvTime, u"DT_DATE"},       {kQrvString, u"DT_STRING"},
-    {kQrvReference, u"DT_ID"},  {10, u"DT_BLOB"},             {kQrvU8, u"DT_BYTESTR"},
+    {kQrvNone, u"DT_UNKNOWN"}, {kQrvU8, u"DT_BYTE"},    {kQrvI16, u"DT_SHORT"},
+    {kQrvI16, u"DT_BOOLEAN"},  {kQrvI32, u"DT_LONG"},   {kQrvI64, u"DT_LONGLONG"},
+    {kQrvF32, u"DT_FLOAT"},    {kQrvF64, u"DT_DOUBLE"}, {kQrvF32, u"DT_COMPLEX"},
+    {kQrvF64, u"DT_DCOMPLEX"}, {kQrvTime, u"DT_DATE"},  {kQrvString, u"DT_STRING"},
+    {kQrvReference, u"DT_ID"}, {10, u"DT_BLOB"},        {kQrvU8, u"DT_BYTESTR"},
 };
 
 template <std::size_t N>

@@ -22,8 +22,8 @@ TEST(ValueTables, AttributeElementsRoundTrip) {
     const struct {
         std::uint32_t tag;
         const char16_t* name;
-    } rows[] = {{1, u"byte_attribute"},   {2, u"short_attribute"}, {3, u"long_attribute"},
-                {5, u"float_attribute"},  {6, u"double_attribute"}, {7, u"time_attribute"},
+    } rows[] = {{1, u"byte_attribute"},  {2, u"short_attribute"},  {3, u"long_attribute"},
+                {5, u"float_attribute"}, {6, u"double_attribute"}, {7, u"time_attribute"},
                 {8, u"string_attribute"}};
     for (const auto& row : rows) {
         EXPECT_EQ(u16string_view(QrvAttributeElementFromDataType(row.tag)), row.name);
@@ -45,11 +45,21 @@ TEST(ValueTables, SequenceElementsFoldWideTypes) {
     const struct {
         std::uint32_t tag;
         const char16_t* name;
-    } rows[] = {{1, u"byte_sequence"},    {2, u"short_sequence"},  {3, u"long_sequence"},
-                {4, u"double_sequence"},  {5, u"float_sequence"},  {6, u"double_sequence"},
-                {7, u"time_sequence"},    {8, u"string_sequence"}, {11, u"double_sequence"},
-                {12, u"double_sequence"}, {13, u"double_sequence"}, {14, u"short_sequence"},
-                {0, u""},                 {9, u""},                {10, u""},
+    } rows[] = {{1, u"byte_sequence"},
+                {2, u"short_sequence"},
+                {3, u"long_sequence"},
+                {4, u"double_sequence"},
+                {5, u"float_sequence"},
+                {6, u"double_sequence"},
+                {7, u"time_sequence"},
+                {8, u"string_sequence"},
+                {11, u"double_sequence"},
+                {12, u"double_sequence"},
+                {13, u"double_sequence"},
+                {14, u"short_sequence"},
+                {0, u""},
+                {9, u""},
+                {10, u""},
                 {15, u""}};
     for (const auto& row : rows) {
         EXPECT_EQ(u16string_view(QrvSequenceElementFromDataType(row.tag)), row.name) << row.tag;
