@@ -9,6 +9,18 @@ namespace testhost {
 
 using DataCache::ErrorCodeThrow;
 
+namespace {
+
+Attribute::Shape Occurring(std::uint32_t type, std::int64_t min, std::int64_t max) {
+    Attribute::Shape shape;
+    shape.type = type;
+    shape.min = min;
+    shape.max = max;
+    return shape;
+}
+
+}  // namespace
+
 Entity::Entity(Tree& tree, Model& model, const char16_t* name, Entity* super,
                std::uint32_t redeclare)
     : tree_(tree), model_(model), name_(name), super_(super), redeclare_(redeclare) {}
@@ -91,10 +103,7 @@ Attribute* Entity::RelationCreate(const char16_t* name, DataCache::IEntityVq* ta
                                   std::int64_t min, std::int64_t max,
                                   std::uint32_t relationType) {
     if (target == nullptr) ErrorCodeThrow(DataCache::cErrEntityNotFound);
-    Attribute::Shape shape;
-    shape.type = 9;
-    shape.min = min;
-    shape.max = max;
+    Attribute::Shape shape = Occurring(9, min, max);
     shape.target = target;
     shape.relationType = relationType;
     return Add(name, shape);
@@ -105,21 +114,14 @@ Attribute* Entity::EnumAttributeCreate(const char16_t* name,
                                        std::int64_t max) {
     auto* own = dynamic_cast<Enumeration*>(enumeration);
     if (own == nullptr) ErrorCodeThrow(DataCache::cErrEnumerationNotFound);
-    Attribute::Shape shape;
-    shape.type = 8;
-    shape.min = min;
-    shape.max = max;
+    Attribute::Shape shape = Occurring(8, min, max);
     shape.enumeration = own;
     return Add(name, shape);
 }
 
 Attribute* Entity::AttributeCreate(const char16_t* name, std::uint32_t type, std::int64_t min,
                                    std::int64_t max) {
-    Attribute::Shape shape;
-    shape.type = type;
-    shape.min = min;
-    shape.max = max;
-    return Add(name, shape);
+    return Add(name, Occurring(type, min, max));
 }
 
 Entity* Entity::SuperTypeGet() { return super_; }

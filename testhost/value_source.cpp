@@ -13,14 +13,21 @@ constexpr std::uint32_t kReferenceTag = 9;
 template <class Each>
 void ForReferences(const DataCache::ValueArrayVq& values, Each each) {
     if (values.TypeGet() != kReferenceTag) return;
-    auto* const* elements =
-        static_cast<DataCache::IPluginInstanceVq* const*>(const_cast<DataCache::ValueArrayVq&>(values).DataGet());
+    auto& array = const_cast<DataCache::ValueArrayVq&>(values);
+    auto* const* elements = static_cast<DataCache::IPluginInstanceVq* const*>(array.DataGet());
     for (std::int32_t i = 0; i < values.CountGet(); ++i)
         if (elements[i] != nullptr) each(elements[i]);
 }
 
 void NamedAttributesAddRef(const oq::rgo::Vector<DataCache::NamedValueVq>& attributes) {
     for (std::uint32_t i = 0; i < attributes.Size(); ++i) ReferencesAddRef(attributes.At(i)->ValueGet());
+}
+
+void NamedAdd(oq::rgo::Vector<DataCache::NamedValueVq>& attributes, const char16_t* name,
+              const DataCache::ValueArrayVq& value) {
+    DataCache::NamedValueVq named(oq::rgo::String(name), 1, 1);
+    named.ValueGet() = value;
+    attributes.PushBack(named);
 }
 
 }  // namespace
@@ -74,17 +81,13 @@ ValueSource& ValueSource::RecordAdd(DataCache::IAttributeVq* attribute, std::int
 
 ValueSource& ValueSource::InstanceAttributeAdd(const char16_t* name,
                                                const DataCache::ValueArrayVq& value) {
-    DataCache::NamedValueVq named(oq::rgo::String(name), 1, 1);
-    named.ValueGet() = value;
-    attributes_.PushBack(named);
+    NamedAdd(attributes_, name, value);
     return *this;
 }
 
 ValueSource& ValueSource::NewInstanceAttributeAdd(const char16_t* name,
                                                   const DataCache::ValueArrayVq& value) {
-    DataCache::NamedValueVq named(oq::rgo::String(name), 1, 1);
-    named.ValueGet() = value;
-    newAttributes_.PushBack(named);
+    NamedAdd(newAttributes_, name, value);
     return *this;
 }
 
