@@ -77,10 +77,21 @@ void CopyTree(const String& source, const String& target) {
     }
 }
 
+// The path with every separator that the system reads spelled as the native style's own: Windows
+// takes '/' for '\' in every path it is given, where the Windows style's rules see a name unit.
+String SystemSeparators(const String& path) {
+    if (kNativeStyle != PathStyle::Windows) return path;
+    String result;
+    for (const char16_t* unit = path.Begin(); unit != path.End(); ++unit) {
+        result += *unit == u'/' ? u'\\' : *unit;
+    }
+    return result;
+}
+
 // The absolute, normalised form with one separator closing it and no runs of separators, for
 // comparing directories; empty when the path cannot be normalised.
 String ComparableDirectory(const String& path) {
-    const String normal = PathNormalize(PathMakeAbsolute(path));
+    const String normal = PathNormalize(PathMakeAbsolute(SystemSeparators(path)));
     if (normal.IsEmpty()) return normal;
     String result;
     for (std::uint32_t i = 0; i < normal.Length(); ++i) {
@@ -232,6 +243,8 @@ void FileCopy(const String& source, const String& target) {
     TemporaryFile temporary;
     OpenTemporaryBeside(target, temporary);
     CopyContent(from, temporary.file);
+    // Windows refuses to replace a file that is open, and the source may be the target.
+    from.Close();
     temporary.file.Flush();
     if (!temporary.file.Close() ||
         (replacing && !platform::PermissionsCopy(target.CStr(), temporary.path.CStr())) ||

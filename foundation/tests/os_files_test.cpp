@@ -14,6 +14,7 @@
 #include "foundation/tests/expect_thrown.h"
 #include "platform/fs.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/wine.h"
 
 namespace oq::rgo::osdep {
 namespace {
@@ -41,6 +42,13 @@ protected:
             ++count;
         }
         return count;
+    }
+
+    // src/a and src/sub/b.
+    void WriteSourceTree() {
+        fs::create_directories(dir.Path() / "src" / "sub");
+        Write("src/a", "a");
+        Write("src/sub/b", "b");
     }
 
     oq::testing::TempDir dir;
@@ -76,8 +84,14 @@ TEST_F(OsFilesTest, FileCopyFailingMidwayLeavesTheTargetIntact) {
 TEST_F(OsFilesTest, FileCopyReplacesTheContentAndKeepsTheTargetsPermissions) {
     Write("source", std::string(40000, 'n'));
     Write("target", "old");
+#ifdef _WIN32
+    // No mode bits: the read-only attribute is what a copy keeps, and a read-only target is
+    // refused, so a replaced target keeps its writable state.
+    const fs::perms kept = fs::status(dir.Path() / "target").permissions();
+#else
     const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(dir.Path() / "target", kept);
+#endif
     FileCopy(Path("source"), Path("target"));
     EXPECT_EQ(Read("target"), std::string(40000, 'n'));
     EXPECT_EQ(fs::status(dir.Path() / "target").permissions(), kept);
@@ -100,6 +114,7 @@ TEST_F(OsFilesTest, FileCopyChecksItsPaths) {
 }
 
 TEST_F(OsFilesTest, TreeDeleteRemovesLinksWithoutFollowingThem) {
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine makes no symbolic links";
     oq::testing::TempDir outside;
     std::ofstream(outside.Path() / "keep") << "x";
     fs::create_directories(dir.Path() / "tree" / "sub");
@@ -120,22 +135,30 @@ TEST_F(OsFilesTest, TreeCopyRefusesATargetInsideTheSource) {
     for (const char* target : {"src", "src/sub/copy", "SRC/Sub/copy", "src/../src/x", "src//x"}) {
         ExpectThrownAt<InvalidArgument>([&] { TreeCopy(Path("src"), Path(target)); }, "path",
                                         690);
+        // Spelled with '/' after the directory: Windows reads it as '\' too.
+        ExpectThrownAt<InvalidArgument>(
+            [&] { TreeCopy(Path("src"), Path() + u"/" + String(target)); }, "path", 690);
     }
     EXPECT_EQ(EntryCount("src/sub"), 0u);
 }
 
-TEST_F(OsFilesTest, TreeCopyCopiesFilesAndDirectoriesButNotDirectoryLinks) {
-    oq::testing::TempDir outside;
-    std::ofstream(outside.Path() / "far") << "x";
-    fs::create_directories(dir.Path() / "src" / "sub");
-    Write("src/a", "a");
-    Write("src/sub/b", "b");
-    fs::create_directory_symlink(outside.Path(), dir.Path() / "src" / "dirlink");
+TEST_F(OsFilesTest, TreeCopyCopiesFilesAndDirectories) {
+    WriteSourceTree();
     TreeCopy(Path("src"), Path("copy/deep"));
     EXPECT_EQ(Read("copy/deep/a"), "a");
     EXPECT_EQ(Read("copy/deep/sub/b"), "b");
-    EXPECT_FALSE(fs::exists(dir.Path() / "copy" / "deep" / "dirlink"));
     EXPECT_EQ(Read("src/a"), "a");
+}
+
+TEST_F(OsFilesTest, TreeCopyLeavesDirectoryLinksOut) {
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine makes no symbolic links";
+    oq::testing::TempDir outside;
+    std::ofstream(outside.Path() / "far") << "x";
+    WriteSourceTree();
+    fs::create_directory_symlink(outside.Path(), dir.Path() / "src" / "dirlink");
+    TreeCopy(Path("src"), Path("copy/deep"));
+    EXPECT_EQ(Read("copy/deep/sub/b"), "b");
+    EXPECT_FALSE(fs::exists(dir.Path() / "copy" / "deep" / "dirlink"));
 }
 
 TEST_F(OsFilesTest, DirectoryCreateAndRemoveErrors) {
@@ -145,14 +168,21 @@ TEST_F(OsFilesTest, DirectoryCreateAndRemoveErrors) {
         DirectoryCreate(Path("missing/d"));
         ADD_FAILURE() << "nothing thrown";
     } catch (const AccessDenied& e) {
-        EXPECT_EQ(std::string(e.what()), "Access denied: " + (dir.Path() / "missing/d").string());
+        EXPECT_EQ(std::string(e.what()),
+                  "Access denied: " + (dir.Path() / "missing" / "d").string());
         ASSERT_NE(e.File(), nullptr);
         EXPECT_STREQ(e.File(), "path");
         EXPECT_EQ(e.Line(), 412u);
     }
-    // Any other failure: a parent that is a file.
+    // Any other failure: a parent that is a file. Windows reports such a parent as a missing
+    // path; a name it cannot take is another failure there.
     Write("plain", "x");
+#ifdef _WIN32
+    ExpectThrownAt<AccessDenied>([&] { DirectoryCreate(Path("plain/d")); }, "path", 412);
+    ExpectThrownAt<AccessDenied>([&] { DirectoryCreate(Path("a<b")); }, "path", 419);
+#else
     ExpectThrownAt<AccessDenied>([&] { DirectoryCreate(Path("plain/d")); }, "path", 419);
+#endif
     Write("d/f", "x");
     ExpectThrownAt<AccessDenied>([&] { DirectoryRemove(Path("d")); }, "path", 437);
     ExpectThrownAt<NonexistentException>([&] { DirectoryRemoveGuarded(Path("d/f")); }, "path",

@@ -30,9 +30,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // The path of `relative` inside the directory, as the wide text the platform takes.
+    // The path of `relative` inside the directory, as the wide text the platform takes, with
+    // the native separators ('/' in `relative` becomes '\' on Windows).
     std::u16string Wide(const std::string& relative = "") const {
-        return relative.empty() ? path_.u16string() : (path_ / relative).u16string();
+        if (relative.empty()) return path_.u16string();
+        return (path_ / std::filesystem::path(relative).make_preferred()).u16string();
     }
 
     // Writes and reads back a file inside the directory.

@@ -86,6 +86,12 @@ int CrtRmdir(const char16_t* path) { return _wrmdir(W(path)); }
 
 int CrtOpen(const char16_t* path, int flags, int mode) {
     if (posix::OpenFaultInjected()) return -1;
+    // Write-only and read-write together are no access mode: Microsoft's runtime refuses them,
+    // as POSIX does; wine's would open the file.
+    if ((flags & kCrtWrOnly) != 0 && (flags & kCrtRdWr) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
     // Not inherited by child processes, as O_CLOEXEC on POSIX.
     return _wopen(W(path), flags | _O_NOINHERIT, mode & (_S_IREAD | _S_IWRITE));
 }
