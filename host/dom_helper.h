@@ -21,7 +21,7 @@
 #include "foundation/string_base.h"
 
 class domHelper {
-public:
+  public:
     using DOMNode = xercesc::DOMNode;
     using DOMElement = xercesc::DOMElement;
     using DOMDocument = xercesc::DOMDocument;
@@ -53,8 +53,7 @@ public:
     static const XMLCh* AttributeValueGet(const DOMNode* element, const XMLCh* name);
     static String AttributeValueGetString(const DOMNode* element, const XMLCh* name);
     static String AttributeValueGetString(const DOMNode* element, const String& name);
-    static String NamedItemValueGet(const xercesc::DOMNamedNodeMap* attributes,
-                                    const XMLCh* name);
+    static String NamedItemValueGet(const xercesc::DOMNamedNodeMap* attributes, const XMLCh* name);
 
     // Elements. The NS forms create with the namespace when it is not empty, else without.
     static DOMElement* ChildElementAppend(DOMNode* element, const XMLCh* name);
@@ -65,8 +64,7 @@ public:
                                                const XMLCh* name);
     // An element or a document parent; null and no change for any other node.
     static DOMElement* ElementAppend(DOMNode* parent, const XMLCh* name);
-    static DOMElement* ElementAppendNS(DOMNode* parent, const XMLCh* nameSpace,
-                                       const XMLCh* name);
+    static DOMElement* ElementAppendNS(DOMNode* parent, const XMLCh* nameSpace, const XMLCh* name);
     // Before `before`; a null `before` appends.
     static DOMElement* ElementInsertBefore(DOMNode* parent, DOMNode* before, const XMLCh* name);
 

@@ -8,7 +8,9 @@ namespace {
 
 using xercesc::DOMNode;
 
-bool IsEmpty(const XMLCh* text) { return text == nullptr || *text == 0; }
+bool IsEmpty(const XMLCh* text) {
+    return text == nullptr || *text == 0;
+}
 
 // A new element of `document`, in `nameSpace` unless that is empty, appended to `parent`; null
 // without a document.
@@ -51,8 +53,7 @@ xercesc::DOMElement* domHelper::DocumentElementAppend(DOMDocument* document, con
 }
 
 xercesc::DOMElement* domHelper::DocumentElementAppendNS(DOMDocument* document,
-                                                        const XMLCh* nameSpace,
-                                                        const XMLCh* name) {
+                                                        const XMLCh* nameSpace, const XMLCh* name) {
     return ElementCreateAppend(document, document, nameSpace, name);
 }
 
@@ -124,7 +125,9 @@ void domHelper::TextSet(DOMNode* node, const XMLCh* text) {
     child->setNodeValue(oq::xml::XmlTextSanitize(text, storage));
 }
 
-void domHelper::TextSetSanitized(DOMNode* node, const XMLCh* text) { TextSet(node, text); }
+void domHelper::TextSetSanitized(DOMNode* node, const XMLCh* text) {
+    TextSet(node, text);
+}
 
 xercesc::DOMText* domHelper::TextNodeAppend(DOMNode* node, const XMLCh* text) {
     DOMDocument* document = node != nullptr ? node->getOwnerDocument() : nullptr;

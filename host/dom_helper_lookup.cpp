@@ -6,7 +6,9 @@ namespace {
 
 using xercesc::DOMNode;
 
-bool IsElement(const DOMNode* node) { return node->getNodeType() == DOMNode::ELEMENT_NODE; }
+bool IsElement(const DOMNode* node) {
+    return node->getNodeType() == DOMNode::ELEMENT_NODE;
+}
 
 // Whether `nodeName` is prefix + ":" + name, unit by unit (a null prefix or name counts as "").
 bool QualifiedNameIs(const XMLCh* nodeName, const XMLCh* prefix, const XMLCh* name) {
@@ -118,7 +120,9 @@ const XMLCh* domHelper::TextValueGet(const DOMNode* node) {
     return text != nullptr ? text->getNodeValue() : nullptr;
 }
 
-oq::rgo::String domHelper::TextGet(const DOMNode* node) { return String(TextValueGet(node)); }
+oq::rgo::String domHelper::TextGet(const DOMNode* node) {
+    return String(TextValueGet(node));
+}
 
 oq::rgo::String domHelper::ChildTextGet(const DOMNode* node, const XMLCh* name) {
     return TextGet(ChildElementGet(node, name));

@@ -2,8 +2,12 @@
 
 namespace DataCache {
 
-void ErrorCodeThrow(cErrCodeVq code) { throw code; }
+void ErrorCodeThrow(cErrCodeVq code) {
+    throw code;
+}
 
-void ErrorCodeThrow(std::uint32_t code) { ErrorCodeThrow(static_cast<cErrCodeVq>(code)); }
+void ErrorCodeThrow(std::uint32_t code) {
+    ErrorCodeThrow(static_cast<cErrCodeVq>(code));
+}
 
 }  // namespace DataCache

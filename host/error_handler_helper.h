@@ -8,7 +8,7 @@
 namespace oq::util {
 
 class ErrorHandlerHelper : public xercesc::ErrorHandler {
-public:
+  public:
     ~ErrorHandlerHelper() override = default;
     void warning(const xercesc::SAXParseException&) override {}
     void error(const xercesc::SAXParseException& exception) override { throw exception; }

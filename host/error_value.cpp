@@ -145,6 +145,8 @@ ToIntMsgVq& ToIntMsgVq::operator<<(double value) {
     return *this;
 }
 
-ToIntMsgVq& ToIntMsgVq::operator<<(float value) { return *this << static_cast<double>(value); }
+ToIntMsgVq& ToIntMsgVq::operator<<(float value) {
+    return *this << static_cast<double>(value);
+}
 
 }  // namespace DataCache

@@ -11,7 +11,7 @@
 namespace DataCache {
 
 class ToIntMsgVq {
-public:
+  public:
     ToIntMsgVq() = default;
     explicit ToIntMsgVq(std::uint32_t code) : code(code) {}
     // A text that is complete without a location.
@@ -62,7 +62,7 @@ public:
     ToIntMsgVq& operator<<(double value);
     ToIntMsgVq& operator<<(float value);
 
-private:
+  private:
     void AppendSigned(long long value);
     void AppendUnsigned(unsigned long long value);
 
@@ -71,6 +71,8 @@ private:
 };
 
 // The start/stop export's check of the incoming status: `cErrCodeVq(0) != status`.
-inline bool operator!=(std::uint32_t code, const ToIntMsgVq& value) { return value != code; }
+inline bool operator!=(std::uint32_t code, const ToIntMsgVq& value) {
+    return value != code;
+}
 
 }  // namespace DataCache

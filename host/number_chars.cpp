@@ -18,9 +18,13 @@ NumberChars Format(T value, Options... format) noexcept {
 
 }  // namespace
 
-NumberChars NumberCharsOf(long long value) noexcept { return Format(value); }
+NumberChars NumberCharsOf(long long value) noexcept {
+    return Format(value);
+}
 
-NumberChars NumberCharsOf(unsigned long long value) noexcept { return Format(value); }
+NumberChars NumberCharsOf(unsigned long long value) noexcept {
+    return Format(value);
+}
 
 NumberChars NumberCharsOf(double value) noexcept {
     return Format(value, std::chars_format::general, 6);

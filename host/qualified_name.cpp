@@ -16,7 +16,9 @@ const char16_t* ColonFind(const char16_t* text) {
 QualifiedName::QualifiedName(const char16_t* prefix, const char16_t* local)
     : prefix(prefix), local(local) {}
 
-QualifiedName::QualifiedName(const char16_t* qualified) { Set(oq::rgo::String(qualified)); }
+QualifiedName::QualifiedName(const char16_t* qualified) {
+    Set(oq::rgo::String(qualified));
+}
 
 void QualifiedName::Set(const oq::rgo::String& qualified) {
     const char16_t* colon = ColonFind(qualified.CStr());

@@ -5,7 +5,7 @@
 #include "foundation/string_base.h"
 
 class QualifiedName {
-public:
+  public:
     // A null pointer counts as "".
     QualifiedName(const char16_t* prefix, const char16_t* local);
     // Split at the first colon; without one the prefix is empty.
@@ -19,7 +19,7 @@ public:
     oq::rgo::String LocalGet() const { return local; }
     bool PrefixHas() const { return !prefix.IsEmpty(); }
 
-private:
+  private:
     oq::rgo::String prefix;
     oq::rgo::String local;
 };

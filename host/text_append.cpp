@@ -18,8 +18,8 @@ void AppendAnsiLossy(oq::rgo::String& text, const char* first, const char* last)
     }
     const std::uint32_t start = text.Length();
     text.Resize(start + static_cast<std::uint32_t>(units));
-    const int written =
-        oq::platform::ToWide(oq::platform::kCodePageAnsi, first, length, text.Begin() + start, units);
+    const int written = oq::platform::ToWide(oq::platform::kCodePageAnsi, first, length,
+                                             text.Begin() + start, units);
     text.Resize(start + static_cast<std::uint32_t>(written > 0 ? written : 0));
 }
 

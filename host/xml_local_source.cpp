@@ -4,7 +4,9 @@
 
 namespace oq::xml {
 
-LocalFileInputStream::~LocalFileInputStream() { platform::FileClose(file); }
+LocalFileInputStream::~LocalFileInputStream() {
+    platform::FileClose(file);
+}
 
 XMLSize_t LocalFileInputStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
     const std::uint32_t count =
@@ -24,8 +26,8 @@ LocalFileInputSource::LocalFileInputSource(const char16_t* path, const char16_t*
 }
 
 xercesc::BinInputStream* LocalFileInputSource::makeStream() const {
-    const platform::FileHandle file = platform::FileOpen(
-        path.CStr(), platform::FileAccess::Read, platform::FileDisposition::OpenExisting);
+    const platform::FileHandle file = platform::FileOpen(path.CStr(), platform::FileAccess::Read,
+                                                         platform::FileDisposition::OpenExisting);
     if (file == platform::kInvalidFileHandle) {
         return nullptr;
     }

@@ -15,7 +15,7 @@ namespace oq::xml {
 
 // Reads an open file from its start; closes it when destroyed.
 class LocalFileInputStream : public xercesc::BinInputStream {
-public:
+  public:
     explicit LocalFileInputStream(platform::FileHandle file) : file(file) {}
     LocalFileInputStream(const LocalFileInputStream&) = delete;
     LocalFileInputStream& operator=(const LocalFileInputStream&) = delete;
@@ -27,7 +27,7 @@ public:
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override;
     const XMLCh* getContentType() const override { return nullptr; }
 
-private:
+  private:
     platform::FileHandle file;
     XMLFilePos position = 0;
     bool failed = false;
@@ -37,13 +37,13 @@ private:
 // base of relative system ids inside the file). makeStream gives null when the file cannot be
 // opened for reading; the parser then reports that it could not open the source.
 class LocalFileInputSource : public xercesc::InputSource {
-public:
+  public:
     LocalFileInputSource(const char16_t* path, const char16_t* systemId);
     explicit LocalFileInputSource(const char16_t* path) : LocalFileInputSource(path, path) {}
 
     xercesc::BinInputStream* makeStream() const override;
 
-private:
+  private:
     rgo::String path;
 };
 

@@ -35,8 +35,8 @@ constexpr char16_t kStringSystemId[] = u"parse from string";
 }  // namespace
 
 template <class WString, class Char>
-InStream<WString, Char>::InStream(const WString& text) : xercesc::InputSource(kStringSystemId),
-                                                         text(text) {
+InStream<WString, Char>::InStream(const WString& text)
+    : xercesc::InputSource(kStringSystemId), text(text) {
     static_assert(sizeof(Char) == 2 || sizeof(Char) == 4);
     setEncoding(sizeof(Char) == 2 ? u"UTF-16" : u"UTF-32");
 }

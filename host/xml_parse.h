@@ -12,7 +12,7 @@
 #include <xercesc/sax/InputSource.hpp>
 
 class XercesDOMParserHelper {
-public:
+  public:
     XercesDOMParserHelper() = default;
     XercesDOMParserHelper(const XercesDOMParserHelper&) = delete;
     XercesDOMParserHelper& operator=(const XercesDOMParserHelper&) = delete;
@@ -22,7 +22,7 @@ public:
     // The parsed document; it stays owned by this object.
     xercesc::DOMDocument* DocumentGet() const { return document; }
 
-protected:
+  protected:
     // Parses `source` and takes over its document.
     void Parse(xercesc::InputSource& source);
 
@@ -33,20 +33,20 @@ protected:
 // string". The text's units are read in host byte order whatever its XML declaration says.
 template <class WString, class Char>
 class InStream : public xercesc::InputSource {
-public:
+  public:
     explicit InStream(const WString& text);
     ~InStream() override = default;
 
     // A stream reading the copy in place; null when it cannot be allocated.
     xercesc::BinInputStream* makeStream() const override;
 
-private:
+  private:
     WString text;
 };
 
 template <class WString, class Char>
 class XercesDOMStringParser : public XercesDOMParserHelper {
-public:
+  public:
     explicit XercesDOMStringParser(const WString& text);
 };
 
@@ -56,6 +56,6 @@ extern template class XercesDOMStringParser<std::u16string, char16_t>;
 // The file at `path` (a platform path, read through the platform layer; a URL-like path is just
 // a file name), with the path as the system id.
 class XercesDOMFileParser : public XercesDOMParserHelper {
-public:
+  public:
     explicit XercesDOMFileParser(const char16_t* path);
 };

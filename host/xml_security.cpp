@@ -112,8 +112,8 @@ bool LocalPathOf(const char16_t* systemId, rgo::String& path) {
 [[noreturn]] void Refuse(const xercesc::XMLResourceIdentifier& resource) {
     rgo::String message(u"External resource refused, not a local file: ");
     message += resource.getSystemId();
-    throw xercesc::SAXParseException(message.CStr(), resource.getPublicId(),
-                                     resource.getSystemId(), 0, 0);
+    throw xercesc::SAXParseException(message.CStr(), resource.getPublicId(), resource.getSystemId(),
+                                     0, 0);
 }
 
 // Neither object holds Xerces memory, so they may outlive the library's stop.
@@ -162,8 +162,12 @@ xercesc::InputSource* LocalEntityResolver::resolveEntity(xercesc::XMLResourceIde
     return source;
 }
 
-void ParserHarden(xercesc::XercesDOMParser& parser) { Harden(parser); }
+void ParserHarden(xercesc::XercesDOMParser& parser) {
+    Harden(parser);
+}
 
-void ParserHarden(xercesc::SAXParser& parser) { Harden(parser); }
+void ParserHarden(xercesc::SAXParser& parser) {
+    Harden(parser);
+}
 
 }  // namespace oq::xml

@@ -31,7 +31,7 @@ void ParserHarden(xercesc::SAXParser& parser);
 // path). Any other system id ("http:", "ftp:", ...) is refused with a SAXParseException naming
 // it, before anything is opened.
 class LocalEntityResolver : public xercesc::XMLEntityResolver {
-public:
+  public:
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
 };
 

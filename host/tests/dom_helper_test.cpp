@@ -17,10 +17,12 @@ using oq::xml::testing::Serialise;
 using oq::xml::testing::Text;
 using StringParser = XercesDOMStringParser<std::u16string, char16_t>;
 
-std::u16string Of(const oq::rgo::String& text) { return std::u16string(text.Begin(), text.End()); }
+std::u16string Of(const oq::rgo::String& text) {
+    return std::u16string(text.Begin(), text.End());
+}
 
 class DomHelper : public ::testing::Test {
-protected:
+  protected:
     xercesc::DOMElement* Root() { return parsed.DocumentGet()->getDocumentElement(); }
     xercesc::DOMDocument* Document() { return parsed.DocumentGet(); }
 
@@ -46,9 +48,9 @@ TEST_F(DomHelper, LookupsCompareTheWrittenNodeName) {
     EXPECT_EQ(domHelper::ChildElementCount(Root()), 4u);
     EXPECT_EQ(domHelper::ElementCast(first->getFirstChild()), first->getFirstChild());
     EXPECT_EQ(domHelper::ElementCast(first->getLastChild()), nullptr);
-    for (auto* none : {domHelper::FirstChildElementGet(nullptr),
-                       domHelper::NextSiblingElement(nullptr), domHelper::ElementCast(nullptr),
-                       domHelper::ChildElementGet(nullptr, u"x")}) {
+    for (auto* none :
+         {domHelper::FirstChildElementGet(nullptr), domHelper::NextSiblingElement(nullptr),
+          domHelper::ElementCast(nullptr), domHelper::ChildElementGet(nullptr, u"x")}) {
         EXPECT_EQ(none, nullptr);
     }
 }
@@ -90,14 +92,16 @@ TEST_F(DomHelper, ElementCreationWithAndWithoutNamespace) {
     EXPECT_EQ(Text(spaced->getLocalName()), u"q");
     // A comment parent takes nothing.
     EXPECT_EQ(domHelper::ElementAppend(Root()->getChildNodes()->item(2), u"x"), nullptr);
-    xercesc::DOMElement* before = domHelper::ElementInsertBefore(Root(), Root()->getFirstChild(), u"b");
+    xercesc::DOMElement* before =
+        domHelper::ElementInsertBefore(Root(), Root()->getFirstChild(), u"b");
     EXPECT_EQ(Root()->getFirstChild(), before);
     xercesc::DOMElement* appended = domHelper::ElementInsertBefore(Root(), nullptr, u"e");
     EXPECT_EQ(appended, Root()->getLastChild());
 
     StringParser other(u"<r/>");
     domHelper::NodeRemove(other.DocumentGet()->getDocumentElement());
-    xercesc::DOMElement* root = domHelper::DocumentElementAppendNS(other.DocumentGet(), u"urn:n", u"top");
+    xercesc::DOMElement* root =
+        domHelper::DocumentElementAppendNS(other.DocumentGet(), u"urn:n", u"top");
     EXPECT_EQ(other.DocumentGet()->getDocumentElement(), root);
     EXPECT_EQ(Text(root->getNamespaceURI()), u"urn:n");
     xercesc::DOMElement* textElement = domHelper::TextElementAppend(root, u"t", u"v");
@@ -193,13 +197,15 @@ TEST(DomHelperPath, PathToUriIsOnePass) {
 
 // A SAX1 attribute list as a document handler receives it: names and values by index.
 class AttributeListFixture : public xercesc::AttributeList {
-public:
+  public:
     AttributeListFixture(std::vector<std::pair<std::u16string, std::u16string>> items)
         : items(std::move(items)) {}
     const xercesc::AttributeList& List() const { return *this; }
 
     XMLSize_t getLength() const override { return items.size(); }
-    const XMLCh* getName(const XMLSize_t index) const override { return items[index].first.c_str(); }
+    const XMLCh* getName(const XMLSize_t index) const override {
+        return items[index].first.c_str();
+    }
     const XMLCh* getType(const XMLSize_t) const override { return u"CDATA"; }
     const XMLCh* getValue(const XMLSize_t index) const override {
         return items[index].second.c_str();
@@ -208,22 +214,25 @@ public:
     const XMLCh* getValue(const XMLCh* const) const override { return nullptr; }
     const XMLCh* getValue(const char* const) const override { return nullptr; }
 
-private:
+  private:
     std::vector<std::pair<std::u16string, std::u16string>> items;
 };
 
 TEST_F(DomHelper, AttributeListsCopyInOrderAndDropPrefixes) {
     const AttributeListFixture attributes({{u"p:a", u"1"}, {u"b", u"2\u0001"}});
-    xercesc::DOMElement* plain = domHelper::ElementAppendNSWithAttributes(Root(), u"", u"e1", attributes.List());
+    xercesc::DOMElement* plain =
+        domHelper::ElementAppendNSWithAttributes(Root(), u"", u"e1", attributes.List());
     EXPECT_EQ(Text(plain->getAttribute(u"a")), u"1");
     EXPECT_EQ(plain->getAttributeNode(u"a")->getNamespaceURI(), nullptr);
     EXPECT_EQ(Text(plain->getAttribute(u"b")), u"2_");
 
-    xercesc::DOMElement* spaced = domHelper::ElementAppendNSWithAttributes(Root(), u"urn:n", u"e2", attributes.List());
+    xercesc::DOMElement* spaced =
+        domHelper::ElementAppendNSWithAttributes(Root(), u"urn:n", u"e2", attributes.List());
     EXPECT_EQ(Text(spaced->getAttributeNS(u"urn:n", u"a")), u"1");
     EXPECT_EQ(spaced->getAttributeNode(u"b")->getNamespaceURI(), nullptr);
 
-    xercesc::DOMElement* copied = domHelper::ElementAppendWithAttributes(Root(), u"e3", attributes.List());
+    xercesc::DOMElement* copied =
+        domHelper::ElementAppendWithAttributes(Root(), u"e3", attributes.List());
     EXPECT_EQ(Text(copied->getAttribute(u"p:a")), u"1");
     EXPECT_EQ(copied->getAttributes()->getLength(), 2u);
 }

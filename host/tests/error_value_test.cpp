@@ -107,7 +107,9 @@ TEST(ErrorValue, NumbersAtTheirOwnWidthInTheCLocale) {
 
 TEST(ErrorValue, InvalidNarrowBytesBecomeReplacementCharacters) {
     ToIntMsgVq value;
-    EXPECT_NO_THROW(value << "a\xFF" "b" << "\xC3\xA9");
+    EXPECT_NO_THROW(value << "a\xFF"
+                             "b"
+                          << "\xC3\xA9");
     EXPECT_EQ(Text(value), u"a\uFFFDb\u00E9");
     EXPECT_EQ(Text(ToIntMsgVq("dir/\xFFx.cpp", 3, 4)), u"\uFFFDx(3): ERROR(4): ");
 }

@@ -6,8 +6,12 @@
 
 namespace {
 
-std::u16string Of(const oq::rgo::String& text) { return std::u16string(text.Begin(), text.End()); }
-std::u16string Of(const char16_t* text) { return text; }
+std::u16string Of(const oq::rgo::String& text) {
+    return std::u16string(text.Begin(), text.End());
+}
+std::u16string Of(const char16_t* text) {
+    return text;
+}
 
 TEST(QualifiedName, SplitsAtTheFirstColon) {
     const struct {
@@ -24,7 +28,8 @@ TEST(QualifiedName, SplitsAtTheFirstColon) {
     };
     for (const auto& c : cases) {
         const QualifiedName name(c.text);
-        EXPECT_EQ(name.PrefixHas(), c.prefixed) << std::string(c.qualified, c.qualified + Of(c.qualified).size());
+        EXPECT_EQ(name.PrefixHas(), c.prefixed)
+            << std::string(c.qualified, c.qualified + Of(c.qualified).size());
         EXPECT_EQ(Of(name.LocalGet()), c.local);
         EXPECT_EQ(Of(name.QualifiedGet()), c.qualified);
     }

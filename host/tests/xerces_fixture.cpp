@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/dom/DOMConfiguration.hpp>
 #include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMErrorHandler.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -17,7 +17,7 @@ namespace oq::xml::testing {
 namespace {
 
 class XercesEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override { xercesc::XMLPlatformUtils::Initialize(); }
     void TearDown() override { xercesc::XMLPlatformUtils::Terminate(); }
 };
@@ -26,7 +26,7 @@ const ::testing::Environment* const registered =
     ::testing::AddGlobalTestEnvironment(new XercesEnvironment);
 
 class SerialiseErrors : public xercesc::DOMErrorHandler {
-public:
+  public:
     bool handleError(const xercesc::DOMError& error) override {
         failed = true;
         return error.getSeverity() == xercesc::DOMError::DOM_SEVERITY_WARNING;
@@ -55,6 +55,8 @@ std::u16string Serialise(const xercesc::DOMNode* node) {
 
 // Debian's Xerces 3.2 leaks one declaration of every external DTD it reads (its fix of a
 // use-after-free in the DTD scanner), inside XMLScanner::scanProlog. Only that is suppressed.
+#if defined(__SANITIZE_ADDRESS__)
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:xercesc_3_2::XMLScanner::scanProlog\n";
 }
+#endif

@@ -50,13 +50,15 @@ TEST(XmlParse, WarningDoesNotStopTheParse) {
 }
 
 TEST(XmlParse, StringIsReadAsUtf16WhateverItsDeclarationSays) {
-    const StringParser parsed(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\u00E9\U0001F600</r>");
+    const StringParser parsed(
+        u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\u00E9\U0001F600</r>");
     EXPECT_EQ(RootText(parsed), u"\u00E9\U0001F600");
 }
 
 TEST(XmlParse, FileParserReadsNonAsciiPaths) {
     const oq::testing::TempDir dir;
-    dir.Write("d\xC3\xA9j\xC3\xA0 vu.qrv", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9</r>");
+    dir.Write("d\xC3\xA9j\xC3\xA0 vu.qrv",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9</r>");
     const XercesDOMFileParser parsed(dir.Wide("d\xC3\xA9j\xC3\xA0 vu.qrv").c_str());
     EXPECT_EQ(RootText(parsed), u"\u00E9");
 }
@@ -69,8 +71,8 @@ TEST(XmlParse, FileParserFailuresLeaveTheConstructor) {
     EXPECT_ANY_THROW(XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()));
     // A read error ends the stream: the document is incomplete.
     oq::platform::fault::ReadFailNth(1);
-    EXPECT_FALSE(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()); })
-                     .empty());
+    EXPECT_FALSE(
+        ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()); }).empty());
     const XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str());
     EXPECT_EQ(RootText(parsed), u"text");
 }

@@ -24,7 +24,9 @@ constexpr char16_t kRemoteDoctype[] =
 constexpr char16_t kRefusal[] =
     u"External resource refused, not a local file: http://nonexistent.invalid/x.dtd";
 
-std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // Ten entities, each referring ten times to the one before: 10^9 expansions of "lol".
 std::string BillionLaughs() {
@@ -51,12 +53,11 @@ TEST(XmlSecurity, RemoteDoctypeIsRefusedBeforeAnythingIsFetched) {
 TEST(XmlSecurity, EveryNonLocalSchemeIsRefusedForEveryKindOfEntity) {
     for (const char* id : {"https://a.invalid/x", "ftp://a.invalid/x", "HTTP://a.invalid/x",
                            "jar:file:/x.jar!/x.dtd"}) {
-        const std::u16string doctype =
-            u"<!DOCTYPE r SYSTEM \"" + Utf16(id) + u"\"><r/>";
-        const std::u16string general = u"<!DOCTYPE r [<!ELEMENT r ANY><!ENTITY x SYSTEM \"" + Utf16(id) +
-                                       u"\">]><r>&x;</r>";
-        const std::u16string parameter = u"<!DOCTYPE r [<!ENTITY % x SYSTEM \"" + Utf16(id) +
-                                         u"\"> %x;]><r/>";
+        const std::u16string doctype = u"<!DOCTYPE r SYSTEM \"" + Utf16(id) + u"\"><r/>";
+        const std::u16string general =
+            u"<!DOCTYPE r [<!ELEMENT r ANY><!ENTITY x SYSTEM \"" + Utf16(id) + u"\">]><r>&x;</r>";
+        const std::u16string parameter =
+            u"<!DOCTYPE r [<!ENTITY % x SYSTEM \"" + Utf16(id) + u"\"> %x;]><r/>";
         for (const std::u16string& text : {doctype, general, parameter}) {
             const std::u16string message = ParseErrorOf([&] { StringParser parsed(text); });
             EXPECT_EQ(message, u"External resource refused, not a local file: " + Utf16(id))
