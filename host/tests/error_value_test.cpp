@@ -92,7 +92,11 @@ TEST(ErrorValue, NumbersAtTheirOwnWidthInTheCLocale) {
         {ToIntMsgVq() << static_cast<unsigned char>(255), u"255"},
         {ToIntMsgVq() << static_cast<long long>(INT64_MIN), u"-9223372036854775808"},
         {ToIntMsgVq() << static_cast<unsigned long long>(UINT64_MAX), u"18446744073709551615"},
+#ifdef _WIN32
+        {ToIntMsgVq() << (1L << 30), u"1073741824"},  // long has 32 bits on Windows
+#else
         {ToIntMsgVq() << (1L << 40), u"1099511627776"},
+#endif
         {ToIntMsgVq() << static_cast<unsigned long>(4000000000u), u"4000000000"},
         {ToIntMsgVq() << 1e20, u"1e+20"},
         {ToIntMsgVq() << 0.1, u"0.1"},
