@@ -65,6 +65,11 @@ void WriteLimit(std::uint64_t bytes);
 void ReadFailNth(std::uint32_t k);
 // The k-th temporary file name from now (TempFileNameGet) fails with access denied.
 void TempNameFailNth(std::uint32_t k);
+// The k-th handle close from now (FileClose of platform/file.h) reports an I/O error; the
+// handle is closed all the same.
+void CloseFailNth(std::uint32_t k);
+// The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
+void SizeFailNth(std::uint32_t k);
 // Switches every file fault off.
 void FileReset();
 }  // namespace fault

@@ -300,6 +300,40 @@ TEST_F(FileIOTest, FaultSeamsReachEveryErrorPath) {
     EXPECT_EQ(reader->SizeGet(), 5u);
 }
 
+TEST_F(FileIOTest, FailedCloseAndSizeQueryRaiseTheirTexts) {
+    dir.Write("f", "12345");
+    FileIOPtr file = Make("f", false);
+    platform::fault::SizeFailNth(1);
+    ExpectRaised([&] { file->SizeGet(); }, code::kHandleOperationFailed,
+                 u"unable to determine file size!");
+    EXPECT_EQ(file->SizeGet(), 5u);
+
+    platform::fault::CloseFailNth(1);
+    ExpectRaised([&] { file->Close(); }, code::kHandleOperationFailed,
+                 u"unable to close file handle!");
+    // The handle counts as closed whatever the result: a second Close does nothing, and the
+    // share lock is gone.
+    file->Close();
+    FileIOPtr other = Make("f", false);
+    EXPECT_EQ(other->SizeGet(), 5u);
+    other->Close();
+
+    // Delete closes first; a failed close leaves the file in place.
+    EXPECT_EQ(file->SizeGet(), 5u);
+    platform::fault::CloseFailNth(1);
+    ExpectRaised([&] { file->Delete(); }, code::kHandleOperationFailed,
+                 u"unable to close file handle!");
+    EXPECT_TRUE(fs::exists(dir.Path() / "f"));
+
+    // The last release swallows a failing close.
+    {
+        FileIOPtr held = Make("f", false);
+        EXPECT_EQ(held->SizeGet(), 5u);
+        platform::fault::CloseFailNth(1);
+    }
+    EXPECT_EQ(dir.Read("f"), "12345");
+}
+
 TEST_F(FileIOTest, ReferenceCountsAndTheLastReleaseClosesTheHandle) {
     IFileIO* file = FileIOCreate(String("f"), false);
     EXPECT_EQ(file->AddRef(), 2u);

@@ -158,7 +158,7 @@ FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition dis
 
 bool FileClose(FileHandle file) {
     // Not retried on EINTR: the descriptor is gone either way.
-    if (close(Fd(file)) != 0) return FailFromErrno(errno);
+    if (close(Fd(file)) != 0 || posix::CloseFaultInjected()) return FailFromErrno(errno);
     return true;
 }
 
@@ -209,6 +209,7 @@ bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::ui
 }
 
 bool FileSizeGet(FileHandle file, std::uint64_t& size) {
+    if (posix::SizeFaultInjected()) return FailFromErrno(errno);
     struct stat info;
     if (fstat(Fd(file), &info) != 0) return FailFromErrno(errno);
     size = static_cast<std::uint64_t>(info.st_size);

@@ -12,6 +12,8 @@ struct FileFaults {
     std::uint32_t openDeniedNth = 0;    // 0: off; counts down to the failing open
     std::uint32_t readFailNth = 0;      // 0: off; counts down to the failing read
     std::uint32_t tempNameFailNth = 0;  // 0: off; counts down to the failing temp name
+    std::uint32_t closeFailNth = 0;     // 0: off; counts down to the failing close
+    std::uint32_t sizeFailNth = 0;      // 0: off; counts down to the failing size query
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
 };
@@ -20,6 +22,13 @@ thread_local FileFaults tFaults;
 
 // Counts down a "k-th call from now" seam; true for the call it hits.
 bool CountDown(std::uint32_t& nth) { return nth != 0 && --nth == 0; }
+
+// Counts down an I/O-error seam; true, with errno EIO, for the call it hits.
+bool IoErrorInjected(std::uint32_t& nth) {
+    if (!CountDown(nth)) return false;
+    errno = EIO;
+    return true;
+}
 
 }  // namespace
 
@@ -31,6 +40,8 @@ void WriteLimit(std::uint64_t bytes) {
 }
 void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
 void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
+void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
+void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
 
@@ -52,11 +63,9 @@ void WriteDone(std::size_t written) {
     if (tFaults.writeLimited) tFaults.writeLeft -= written;
 }
 
-bool ReadFaultInjected() {
-    if (!CountDown(tFaults.readFailNth)) return false;
-    errno = EIO;
-    return true;
-}
+bool ReadFaultInjected() { return IoErrorInjected(tFaults.readFailNth); }
+bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth); }
+bool SizeFaultInjected() { return IoErrorInjected(tFaults.sizeFailNth); }
 
 bool TempNameFaultInjected() {
     if (!CountDown(tFaults.tempNameFailNth)) return false;

@@ -15,5 +15,9 @@ void WriteDone(std::size_t written);
 bool ReadFaultInjected();
 // True when this temporary file name must fail as access denied (errno EACCES is set).
 bool TempNameFaultInjected();
+// True when this close must report an I/O error (errno EIO is set); the caller closes first.
+bool CloseFaultInjected();
+// True when this size query must fail with an I/O error (errno EIO is set).
+bool SizeFaultInjected();
 
 }  // namespace oq::platform::posix

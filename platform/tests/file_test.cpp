@@ -246,6 +246,37 @@ TEST_F(FileTest, FaultSeamsReachOpenWriteReadAndTempNames) {
     EXPECT_TRUE(TempFileNameGet(dir.Wide().c_str(), u"OQ", 0, name));
 }
 
+TEST_F(FileTest, FaultSeamsReachCloseAndSizeQueries) {
+    dir.Write("f", "12345");
+    const FileHandle file = Open("f", FileAccess::ReadWrite, FileDisposition::OpenExisting);
+    ASSERT_NE(file, kInvalidFileHandle);
+    fault::SizeFailNth(2);
+    std::uint64_t size = 0;
+    ASSERT_TRUE(FileSizeGet(file, size));
+    LastErrorSet(0);
+    EXPECT_FALSE(FileSizeGet(file, size));
+    EXPECT_EQ(LastErrorGet(), kErrorIoDevice);
+    ASSERT_TRUE(FileSizeGet(file, size));
+    EXPECT_EQ(size, 5u);
+
+    // The failing close still lets go of the handle and its share lock.
+    fault::CloseFailNth(1);
+    LastErrorSet(0);
+    EXPECT_FALSE(FileClose(file));
+    EXPECT_EQ(LastErrorGet(), kErrorIoDevice);
+    Handle again(Open("f", FileAccess::ReadWrite, FileDisposition::OpenExisting));
+    EXPECT_TRUE(again.IsOpen());
+
+    // FileReset switches both seams off.
+    fault::SizeFailNth(1);
+    fault::CloseFailNth(1);
+    fault::FileReset();
+    EXPECT_TRUE(FileSizeGet(again.Get(), size));
+    const FileHandle closing = Open("g", FileAccess::ReadWrite, FileDisposition::OpenAlways);
+    ASSERT_NE(closing, kInvalidFileHandle);
+    EXPECT_TRUE(FileClose(closing));
+}
+
 TEST_F(FileTest, CopyKeepsContentAndReadOnlyAndRefusesWhatWindowsRefuses) {
     dir.Write("src", "12345");
     dir.Write("old", "old content");

@@ -80,7 +80,9 @@ FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition dis
 }
 
 bool FileClose(FileHandle file) {
-    return CloseHandle(Native(file)) != 0;
+    const bool closed = CloseHandle(Native(file)) != 0;
+    if (posix::CloseFaultInjected()) return Fail(ERROR_IO_DEVICE);
+    return closed;
 }
 
 bool FileSeek(FileHandle file, std::uint64_t position) {
@@ -112,6 +114,7 @@ bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::ui
 }
 
 bool FileSizeGet(FileHandle file, std::uint64_t& size) {
+    if (posix::SizeFaultInjected()) return Fail(ERROR_IO_DEVICE);
     LARGE_INTEGER value;
     if (!GetFileSizeEx(Native(file), &value)) return false;
     size = static_cast<std::uint64_t>(value.QuadPart);
