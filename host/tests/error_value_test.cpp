@@ -114,8 +114,15 @@ TEST(ErrorValue, InvalidNarrowBytesBecomeReplacementCharacters) {
     EXPECT_NO_THROW(value << "a\xFF"
                              "b"
                           << "\xC3\xA9");
+#ifdef _WIN32
+    // Code page 0 is the process code page on Windows (1252 in the test lane): every byte is a
+    // character there.
+    EXPECT_EQ(Text(value), u"a\u00FFb\u00C3\u00A9");
+    EXPECT_EQ(Text(ToIntMsgVq("dir/\xFFx.cpp", 3, 4)), u"\u00FFx(3): ERROR(4): ");
+#else
     EXPECT_EQ(Text(value), u"a\uFFFDb\u00E9");
     EXPECT_EQ(Text(ToIntMsgVq("dir/\xFFx.cpp", 3, 4)), u"\uFFFDx(3): ERROR(4): ");
+#endif
 }
 
 TEST(ErrorValue, StartStopStatusCheck) {

@@ -314,7 +314,13 @@ TEST_F(Log, Operands) {
          },
          u""},
         {[&] { out << &channel; }, u"\"Inst(Channel)\""},
+#ifdef _WIN32
+        // Code page 0 is the process code page on Windows (1252 in the test lane).
+        {[&] { out << oq::rgo::String(u"str") << "na\xC3\xAFve\xFF"; },
+         u"strna\u00C3\u00AFve\u00FF"},
+#else
         {[&] { out << oq::rgo::String(u"str") << "na\xC3\xAFve\xFF"; }, u"strna\u00efve\uFFFD"},
+#endif
     };
     for (const auto& c : cases) {
         debug.clear();
