@@ -1,0 +1,197 @@
+#include "host/dom_save.h"
+
+#include <string>
+
+#include "foundation/file_codes.h"
+#include "foundation/file_exception.h"
+#include "foundation/file_functions.h"
+#include "foundation/path.h"
+#include "host/auto_dom_writer.h"
+#include "host/error_code_throw.h"
+#include "host/error_value.h"
+#include "host/file_error_throw.h"
+#include "host/file_format_target.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/last_error.h"
+#include "platform/link_target.h"
+
+namespace oq::xml::dom {
+namespace {
+
+using oq::rgo::String;
+using oq::util::file::FileIOPtr;
+namespace code = oq::util::file::code;
+
+[[noreturn]] void OpenFailedThrow(const char16_t* lead, const String& name,
+                                  std::uint32_t line) {
+    String message(lead);
+    message += u" \"";
+    message += name;
+    message += u"\"! (";
+    message += oq::util::file::SystemErrorText(oq::platform::LastErrorGet());
+    message += u')';
+    throw oq::util::file::Exception(code::kOpenFailed, message, "domSave", line);
+}
+
+// The file that a save replaces: the path, or the file its symbolic link names.
+String ReplacedPath(const String& path) {
+    std::u16string target;
+    if (!oq::platform::LinkTargetResolve(path.CStr(), target)) {
+        OpenFailedThrow(u"Unable to resolve the link", path, 40);
+    }
+    return String(target.c_str(), static_cast<std::uint32_t>(target.size()));
+}
+
+// A new file under a unique name in the folder of its target, deleted unless it was moved over
+// the target.
+class TempFile {
+public:
+    explicit TempFile(const String& target) {
+        String folder;
+        oq::rgo::osdep::PathSplitDirName(target, &folder, nullptr);
+        if (folder.IsEmpty()) folder = u".";
+        if (!oq::platform::TempFileNameGet(folder.CStr(), u"oqs", 0, name)) {
+            OpenFailedThrow(u"Unable to create a temporary file beside", target, 59);
+        }
+        try {
+            const String wide(name.c_str(), static_cast<std::uint32_t>(name.size()));
+            file = FileIOPtr(oq::util::file::FileIOCreate(wide, false), false);
+            file->Open(1);
+        } catch (...) {
+            Discard();
+            throw;
+        }
+    }
+    ~TempFile() {
+        if (!moved) Discard();
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    oq::util::file::IFileIO* File() const { return file.Get(); }
+
+    // Flushes and closes the file; its lock is gone afterwards.
+    void Complete() {
+        file->Flush();
+        file->Close();
+    }
+
+    // Gives the file the permissions of an existing target, then moves it over the target.
+    // False with the last error set when either step fails.
+    bool MoveOver(const String& target, bool targetExists) {
+        if (targetExists && !oq::platform::PermissionsCopy(target.CStr(), name.c_str())) {
+            return false;
+        }
+        moved = oq::platform::FileMove(name.c_str(), target.CStr());
+        return moved;
+    }
+
+private:
+    void Discard() noexcept {
+        file.Reset();
+        if (oq::platform::FileDelete(name.c_str())) return;
+        // The permissions of a read-only target may have been copied already.
+        oq::platform::FileReadOnlySet(name.c_str(), false);
+        oq::platform::FileDelete(name.c_str());
+    }
+
+    // Held outside the task allocator, so that the file can be deleted when allocations fail.
+    std::u16string name;
+    FileIOPtr file;
+    bool moved = false;
+};
+
+}  // namespace
+
+Save::Save(const String& path, bool readOnly, bool openExisting, bool lockFile,
+           bool& effectiveReadOnly)
+    : lockFile(lockFile), readOnly(readOnly), openExisting(openExisting), path(path) {
+    effectiveReadOnly = readOnly;
+    try {
+        if (!readOnly && openExisting) {
+            if (oq::util::file::FileIsReadOnly(path)) {
+                this->readOnly = true;
+                effectiveReadOnly = true;
+            }
+            if (!lockFile) return;
+            try {
+                OutputOpen(1);
+            } catch (const oq::util::file::Exception& error) {
+                if (error.Code() != code::kAccessDenied || effectiveReadOnly) throw;
+                this->readOnly = true;
+                effectiveReadOnly = true;
+                // A file object keeps the access it was made with: a read-only one is new.
+                output.Reset();
+                OutputOpen(1);
+            }
+        } else if (lockFile) {
+            OutputOpen(openExisting ? 1 : 0);
+        }
+    } catch (const oq::util::file::Exception& error) {
+        QRV::FileErrorThrow(error);
+    }
+}
+
+Save::~Save() = default;
+
+void Save::OutputOpen(std::uint8_t mode) {
+    if (!output) output = FileIOPtr(oq::util::file::FileIOCreate(path, readOnly), false);
+    output->Open(mode);
+}
+
+void Save::Write(const xercesc::DOMDocument* document, bool pretty,
+                 xercesc::DOMImplementation* implementation,
+                 xercesc::DOMErrorHandler* errorHandler) {
+    if (readOnly) {
+        DataCache::ToIntMsgVq error("domSave", 65, DataCache::cErrWriteProtected);
+        error << u"'" << path << u"' has been opened readonly and cannot be written.";
+        throw error;
+    }
+    written = true;
+    try {
+        Replace(document, pretty, implementation, errorHandler);
+    } catch (const oq::util::file::Exception& error) {
+        QRV::FileErrorThrow(error);
+    }
+}
+
+void Save::Replace(const xercesc::DOMDocument* document, bool pretty,
+                   xercesc::DOMImplementation* implementation,
+                   xercesc::DOMErrorHandler* errorHandler) {
+    const String target = ReplacedPath(path);
+    oq::platform::PathInfo info;
+    const bool targetExists = oq::platform::PathInfoGet(target.CStr(), info);
+    // Never replace a file this writer could not open for writing: the held file proves it,
+    // else a short open does.
+    if (targetExists) {
+        if (lockFile) {
+            OutputOpen(1);
+        } else {
+            FileIOPtr probe(oq::util::file::FileIOCreate(path, false), false);
+            probe->Open(1);
+            probe->Close();
+        }
+    }
+    AutoDomWriter writer(pretty, implementation, errorHandler);
+    TempFile temp(target);
+    bool complete;
+    {
+        FileFormatTarget bytes(temp.File());
+        complete = writer.Write(document, bytes, u"UTF-8");
+    }
+    if (!complete) DataCache::ErrorCodeThrow(DataCache::cErrInternal);
+    temp.Complete();
+    // The held file cannot stay open over the replacement: Windows refuses to replace an
+    // unshared open file, and on POSIX its lock would stay on the old file.
+    if (output) output->Close();
+    const bool moved = temp.MoveOver(target, targetExists);
+    const std::uint32_t moveError = oq::platform::LastErrorGet();
+    if (lockFile) OutputOpen(1);
+    if (!moved) {
+        oq::platform::LastErrorSet(moveError);
+        OpenFailedThrow(u"Unable to replace", target, 173);
+    }
+}
+
+}  // namespace oq::xml::dom

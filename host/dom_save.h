@@ -1,0 +1,59 @@
+// The writer of one XML file: it saves a DOM document as UTF-8 XML, every carriage return as
+// "&#xD;". A save replaces the whole file: the document goes to a new temporary file beside the
+// target, which is renamed over the target once it is complete, so that a failed save leaves
+// the old file as it was.
+#pragma once
+
+#include <cstdint>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMErrorHandler.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+
+#include "foundation/file_io_ptr.h"
+#include "foundation/string_base.h"
+
+namespace oq::xml::dom {
+
+class Save {
+public:
+    // Without readOnly, with openExisting, a file carrying the read-only attribute makes the
+    // writer read-only. With lockFile the file is opened now and held until the writer ends:
+    // read-write and unshared, or read-only when opening for writing was refused (access
+    // denied); openExisting false creates or empties it at once. `effectiveReadOnly` receives
+    // the final read-only flag. File-layer failures throw through QRV::FileErrorThrow.
+    Save(const oq::rgo::String& path, bool readOnly, bool openExisting, bool lockFile,
+         bool& effectiveReadOnly);
+    Save(const Save&) = delete;
+    Save& operator=(const Save&) = delete;
+    virtual ~Save();
+
+    // Replaces the file with the document. A read-only writer throws
+    // "domSave(65): ERROR(83): '<path>' has been opened readonly and cannot be written." and
+    // touches nothing. An existing file must open for writing (the held file proves it when
+    // locked), else the file layer's refusal is thrown and nothing is replaced. A symbolic link
+    // keeps pointing at the file it names, which is replaced. File-layer failures throw through
+    // QRV::FileErrorThrow, a transcoding failure throws bare host error 65, exceptions of the
+    // XML library (a DOMLSException for every error the serializer signals) pass unchanged;
+    // after any of them the file is untouched and no temporary file is left. The implementation
+    // and the handler may be null.
+    void Write(const xercesc::DOMDocument* document, bool pretty,
+               xercesc::DOMImplementation* implementation,
+               xercesc::DOMErrorHandler* errorHandler);
+
+private:
+    // Makes the output when there is none and opens it with `mode` (1: an existing file).
+    void OutputOpen(std::uint8_t mode);
+    void Replace(const xercesc::DOMDocument* document, bool pretty,
+                 xercesc::DOMImplementation* implementation,
+                 xercesc::DOMErrorHandler* errorHandler);
+
+    bool lockFile;
+    bool readOnly;
+    bool openExisting;
+    bool written = false;
+    oq::rgo::String path;
+    oq::util::file::FileIOPtr output;
+};
+
+}  // namespace oq::xml::dom

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <xercesc/dom/DOMComment.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSException.hpp>
+#include <xercesc/dom/DOMText.hpp>
+
+#include "host/replace_all.h"
+#include "host/serialize_to_string.h"
+
+namespace {
+
+using oq::rgo::String;
+
+std::u16string Std(const String& text) { return std::u16string(text.Begin(), text.End()); }
+
+struct DocumentRelease {
+    void operator()(xercesc::DOMDocument* document) const { document->release(); }
+};
+
+std::unique_ptr<xercesc::DOMDocument, DocumentRelease> Document(const char16_t* text) {
+    xercesc::DOMImplementation* implementation =
+        xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS");
+    std::unique_ptr<xercesc::DOMDocument, DocumentRelease> document(
+        implementation->createDocument(nullptr, u"root", nullptr));
+    xercesc::DOMElement* element = document->createElement(u"v");
+    element->appendChild(document->createTextNode(text));
+    document->getDocumentElement()->appendChild(element);
+    document->getDocumentElement()->appendChild(document->createComment(u"c\rd"));
+    return document;
+}
+
+TEST(SerializeToString, CarriageReturnsBecomeReferences) {
+    const auto document = Document(u"a\r\nb");
+    String text(u"left over");
+    oq::xml::dom::SerializeToString(document.get(), false, nullptr, nullptr, text);
+    EXPECT_EQ(Std(text), u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>"
+                         u"<root><v>a&#xD;\nb</v><!--c&#xD;d--></root>");
+    oq::xml::dom::SerializeToString(document.get(), true, nullptr, nullptr, text);
+    EXPECT_NE(Std(text).find(u"\n  <v>a&#xD;\nb</v>"), std::u16string::npos) << "pretty";
+}
+
+TEST(SerializeToString, SerializerErrorsPassAndLeaveTheTextEmpty) {
+    const auto document = Document(u"a\u0001b");
+    String text(u"left over");
+    EXPECT_THROW(oq::xml::dom::SerializeToString(document.get(), false, nullptr, nullptr, text),
+                 xercesc::DOMLSException);
+    EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(ReplaceAllInPlace, LeftToRightAfterTheInsertedText) {
+    const struct {
+        const char16_t* text;
+        const char16_t* pattern;
+        const char16_t* replacement;
+        const char16_t* expected;
+    } cases[] = {
+        {u"aXbX", u"X", u"XX", u"aXXbXX"},
+        {u"aXbX", u"", u"Y", u"aXbX"},
+        {u"aXbX", nullptr, u"Y", u"aXbX"},
+        {u"aaa", u"aa", u"b", u"ba"},
+        {u"\r\r", u"\r", u"&#xD;", u"&#xD;&#xD;"},
+        {u"abc", u"abc", u"", u""},
+        {u"abc", u"x", u"y", u"abc"},
+        {u"", u"x", u"y", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        String text(c.text);
+        oq::xml::dom::ReplaceAllInPlace(text, c.pattern, c.replacement);
+        EXPECT_EQ(Std(text), c.expected);
+        String strings(c.text);
+        oq::xml::dom::ReplaceAllInPlace(strings, String(c.pattern), String(c.replacement));
+        EXPECT_EQ(Std(strings), c.expected);
+    }
+}
+
+}  // namespace

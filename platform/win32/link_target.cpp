@@ -1,0 +1,63 @@
+#include "platform/link_target.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/last_error.h"
+#include "platform/win32/wide.h"
+
+namespace oq::platform {
+namespace {
+
+using win32::W;
+
+// The final path without the prefix of GetFinalPathNameByHandleW: "\\?\C:\..." gives "C:\...",
+// "\\?\UNC\server\..." gives "\\server\...".
+std::u16string WithoutPrefix(std::u16string path) {
+    if (path.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\" + path.substr(7);
+    if (path.rfind(u"\\\\?\\", 0) == 0) return path.substr(4);
+    return path;
+}
+
+}  // namespace
+
+bool LinkTargetResolve(const char16_t* path, std::u16string& target) {
+    const DWORD attributes = GetFileAttributesW(W(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        target = path;
+        return true;
+    }
+    const HANDLE file =
+        CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            LastErrorSet(error);
+            return false;
+        }
+        // A link to nothing: replacing it replaces the link.
+        target = path;
+        return true;
+    }
+    std::u16string final(MAX_PATH, u'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(file, W(final.data()),
+                                           static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0 || length < final.size()) break;
+        final.resize(length + 1);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (length == 0) {
+        LastErrorSet(error);
+        return false;
+    }
+    final.resize(length);
+    target = WithoutPrefix(std::move(final));
+    return true;
+}
+
+}  // namespace oq::platform
