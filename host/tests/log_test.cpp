@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "host/interfaces/plugin_instance.h"
 #include "host/log.h"
 #include "platform/console.h"
 #include "platform/debug_output.h"
 #include "platform/fs.h"
 #include "platform/testing/temp_dir.h"
+#include "testhost/instance.h"
+#include "testhost/root_model.h"
 
 namespace {
 
@@ -263,33 +264,14 @@ TEST_F(Log, WriteFailuresAreSilent) {
     EXPECT_EQ(Read(), Le(u"kept", true));
 }
 
-// An instance whose entity is named, for the instance operand.
-class FakeInstance final : public DataCache::IPluginInstanceVq {
-  public:
-    explicit FakeInstance(const char16_t* entity) : entity(entity) {}
-    DataCache::HRESULT QueryInterface(const DataCache::GUID&, void** out) override {
-        *out = nullptr;
-        return DataCache::E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return 1; }
-    std::uint32_t Release() override { return 1; }
-    void NameGet(oq::rgo::String& name) override { name = u"i"; }
-    std::int64_t IdGet() override { return 12; }
-    void EntityNameGet(oq::rgo::String& name) override { name = entity; }
-    DataCache::IEntityVq* EntityGet() override { return nullptr; }
-    std::int32_t Reserved7() override { return 0; }
-    std::uint64_t TagGet() override { return 0; }
-    void TagSet(std::uint64_t) override {}
-    bool IsEqual(DataCache::IPluginInstanceVq*) override { return false; }
-
-  private:
-    const char16_t* entity;
-};
-
 TEST_F(Log, Operands) {
     ILogImp log(oq::rgo::String(), 0);
     DataCache::Logging::ILogOut& out = log.Out();
-    FakeInstance channel(u"Channel");
+    // Model objects and an instance of the test host, as the plugin meets them.
+    testhost::RootModel root;
+    testhost::Entity* entity = root->EntityCreate(u"Channel", nullptr, 0);
+    testhost::Attribute* attribute = entity->AttributeCreate(u"values", 6, 0, -1);
+    testhost::Instance* channel = testhost::Instance::Create(12, entity);
     const struct {
         std::function<void()> write;
         const char16_t* expected;
@@ -313,7 +295,9 @@ TEST_F(Log, Operands) {
                  << static_cast<DataCache::IAttributeVq*>(nullptr);
          },
          u""},
-        {[&] { out << &channel; }, u"\"Inst(Channel)\""},
+        {[&] { out << channel; }, u"\"Inst(Channel)\""},
+        {[&] { out << entity << u"." << attribute << u" of " << channel; },
+         u"Channel.values of \"Inst(Channel)\""},
 #ifdef _WIN32
         // Code page 0 is the process code page on Windows (1252 in the test lane).
         {[&] { out << oq::rgo::String(u"str") << "na\xC3\xAFve\xFF"; },
@@ -327,6 +311,7 @@ TEST_F(Log, Operands) {
         c.write();
         EXPECT_EQ(debug, c.expected);
     }
+    channel->Release();
 }
 
 TEST_F(Log, LogIsOwnedThroughItsInterface) {
