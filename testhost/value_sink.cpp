@@ -2,7 +2,6 @@
 
 #include "host/error_code_throw.h"
 #include "host/interfaces/attribute.h"
-#include "testhost/value_source.h"
 
 namespace testhost {
 
@@ -37,8 +36,9 @@ void ValueSink::ThrowAt(std::uint32_t k, std::uint32_t code) noexcept {
 
 void ValueSink::Clear() noexcept {
     for (auto& call : calls_) {
-        ReferencesRelease(call->values);
         try {
+            // Releases the references of tag 9, then frees the storage.
+            call->values.ReferencesRelease();
             call->values.Clear();
         } catch (...) {
             // No host object stored: the host's own check reports the block.

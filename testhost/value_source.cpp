@@ -10,15 +10,6 @@ namespace {
 
 constexpr std::uint32_t kReferenceTag = 9;
 
-template <class Each>
-void ForReferences(const DataCache::ValueArrayVq& values, Each each) {
-    if (values.TypeGet() != kReferenceTag) return;
-    auto& array = const_cast<DataCache::ValueArrayVq&>(values);
-    auto* const* elements = static_cast<DataCache::IPluginInstanceVq* const*>(array.DataGet());
-    for (std::int32_t i = 0; i < values.CountGet(); ++i)
-        if (elements[i] != nullptr) each(elements[i]);
-}
-
 void NamedAttributesAddRef(const oq::rgo::Vector<DataCache::NamedValueVq>& attributes) {
     for (std::uint32_t i = 0; i < attributes.Size(); ++i) ReferencesAddRef(attributes.At(i)->ValueGet());
 }
@@ -33,11 +24,10 @@ void NamedAdd(oq::rgo::Vector<DataCache::NamedValueVq>& attributes, const char16
 }  // namespace
 
 void ReferencesAddRef(const DataCache::ValueArrayVq& values) {
-    ForReferences(values, [](DataCache::IPluginInstanceVq* instance) { instance->AddRef(); });
-}
-
-void ReferencesRelease(DataCache::ValueArrayVq& values) {
-    ForReferences(values, [](DataCache::IPluginInstanceVq* instance) { instance->Release(); });
+    if (values.TypeGet() != kReferenceTag) return;
+    auto* const* elements = static_cast<DataCache::IPluginInstanceVq* const*>(values.DataGet());
+    for (std::int32_t i = 0; i < values.CountGet(); ++i)
+        if (elements[i] != nullptr) elements[i]->AddRef();
 }
 
 void ValueSource::Call(const char* name) {

@@ -62,7 +62,5 @@ private:
 
 // Adds one reference to every element of a tag-9 array; other arrays are left alone.
 void ReferencesAddRef(const DataCache::ValueArrayVq& values);
-// Releases every element of a tag-9 array; other arrays are left alone.
-void ReferencesRelease(DataCache::ValueArrayVq& values);
 
 }  // namespace testhost

@@ -6,6 +6,7 @@
 #include "testhost/root_model.h"
 #include "testhost/testing/bare_code.h"
 #include "testhost/testing/leak_listener.h"
+#include "testhost/testing/stored_host.h"
 
 namespace {
 
@@ -123,6 +124,59 @@ TEST(TestHostModel, EnumerationItems) {
     EXPECT_EQ(colour->ItemHas(u"Green"), 0);
     EXPECT_FALSE(colour->IncludedGet());
     EXPECT_TRUE(root->IncludeAdd(u"s", u"urn:s")->EnumerationCreate(u"S")->IncludedGet());
+}
+
+TEST(TestHostModel, AttributeShapesAndDefaultsInHostMemory) {
+    testhost::testing::StoredHost stored;
+    {
+        testhost::RootModel root;
+        testhost::Enumeration* colour = root->EnumerationCreate(u"Colour");
+        colour->Item(u"red").Item(u"blue");
+        Entity* base = root->EntityCreate(u"Base", nullptr, 0);
+        Entity* target = root->EntityCreate(u"Target", nullptr, 0);
+        const double defaults[] = {1.5, 2.5};
+        auto* numbers = base->AttributeCreateWithDefault(
+            u"numbers", 6, 1, -1, DataCache::ValueArrayVq(6, 2, (void*)defaults, false));
+        auto* shade = base->EnumAttributeCreate(u"shade", colour, 0, 1);
+        auto* link = base->RelationCreate(u"link", target, 0, -1, DataCache::kRelationComposition);
+        Entity* derived = root->EntityCreate(u"Derived", base, 1);
+        auto* redeclared = derived->AttributeRedeclare(u"shade", shade);
+
+        EXPECT_TRUE(numbers->DefaultHas());
+        EXPECT_FALSE(shade->DefaultHas());
+        EXPECT_EQ(numbers->DefaultGet().CountGet(), 2);
+        EXPECT_EQ(numbers->DefaultGet().ElementGet<double>(1), 2.5);
+        EXPECT_EQ(stored.host.StatsGet().liveBlocks, 1u);  // the defaults are host storage
+
+        std::int64_t min = 0;
+        std::int64_t max = 0;
+        numbers->OccurrenceGet(min, max);
+        EXPECT_EQ(min, 1);
+        EXPECT_EQ(max, -1);
+        EXPECT_EQ(shade->DataTypeGet(), 8u);
+        EXPECT_EQ(shade->EnumerationGet(), colour);
+        std::uint32_t relationType = 0;
+        EXPECT_EQ(link->DataTypeGet(), 9u);
+        EXPECT_EQ(link->TargetGet(relationType), target);
+        EXPECT_EQ(relationType, DataCache::kRelationComposition);
+        EXPECT_EQ(link->EntityGet(), base);
+        // A redeclared attribute takes the base's type, occurrence and enumeration.
+        EXPECT_EQ(redeclared->DataTypeGet(), 8u);
+        EXPECT_EQ(redeclared->EnumerationGet(), colour);
+        EXPECT_EQ(redeclared->EntityGet(), derived);
+        EXPECT_EQ(derived->AttributeGet(1), redeclared);
+
+        link->ExternalSet(1);
+        EXPECT_NE(link->ExternalGet(), 0);
+        base->PropertySet(DataCache::kPropertyAbstract, u"true");
+        EXPECT_EQ(base->PropertyGet(DataCache::kPropertyAbstract).Compare(u"true"), 0);
+        EXPECT_TRUE(derived->PropertyGet(DataCache::kPropertyAbstract).IsEmpty());
+        EXPECT_EQ(derived->KindGet(), 0);
+        EXPECT_EQ(target->KindSet(1).KindGet(), 1);
+        EXPECT_EQ(derived->ModelGet(), root.Get());
+    }
+    // Dropping the model freed the defaults.
+    EXPECT_EQ(stored.host.StatsGet().liveBlocks, 0u);
 }
 
 TEST(TestHostModel, DroppedWhileAnInstanceHoldsAnEntityIsALeak) {
