@@ -210,8 +210,15 @@ TEST_F(FileIOTest, PositionsFromTwoToTheSixtyThreeAreRefused) {
 TEST_F(FileIOTest, FillWritesChunksOfTheBlockSizeFromOneBuffer) {
     dir.Write("f", "12345");
     FileIOPtr file = Make("f", false);
+    // A fill of nothing allocates nothing, so no allocation can fail; it still sets the position.
+    platform::fault::AllocFailNth(1);
     file->Fill(7, 0, 'x');
+    platform::fault::AllocReset();
     EXPECT_EQ(file->SizeGet(), 5u);
+    file->Write(1, "y");
+    EXPECT_EQ(file->SizeGet(), 8u);
+    file->Truncate();
+    file->Write(5, "12345");
 
     const std::uint64_t count = 52428801;
     // A buffer of the whole count would fail: the chunk is the block size.
@@ -298,6 +305,15 @@ TEST_F(FileIOTest, FaultSeamsReachEveryErrorPath) {
         [&] { reader->SizeGet(); }, code::kAccessDenied,
         OpenMessage(u"No access rights to open ", "f", true, platform::kErrorAccessDenied));
     EXPECT_EQ(reader->SizeGet(), 5u);
+    reader->Close();
+
+    // A refused emptying open leaves the content alone.
+    FileIOPtr writer = Make("f", false);
+    platform::fault::OpenAccessDeniedNth(1);
+    ExpectRaised(
+        [&] { writer->Open(kCreateAlways); }, code::kAccessDenied,
+        OpenMessage(u"No access rights to open ", "f", false, platform::kErrorAccessDenied));
+    EXPECT_EQ(dir.Read("f"), "abc45");
 }
 
 TEST_F(FileIOTest, FailedCloseAndSizeQueryRaiseTheirTexts) {
