@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <string>
 
 #include "foundation/file_functions.h"
@@ -24,6 +23,15 @@ namespace {
 
 using oq::rgo::String;
 using testhost::testing::BareCode;
+
+// An absolute path in the native style: "/" + rest, or "C:\" + rest with '\' separators.
+std::u16string Abs(std::u16string rest) {
+    if constexpr (oq::rgo::osdep::kNativeStyle == oq::platform::PathStyle::Windows) {
+        std::replace(rest.begin(), rest.end(), u'/', u'\\');
+        return u"C:\\" + rest;
+    }
+    return u"/" + rest;
+}
 
 std::u16string Std(const String& text) {
     return std::u16string(text.Begin(), text.End());
@@ -113,11 +121,12 @@ TEST_F(ConfigTest, TheDefaultLogIsInTheTemporaryDirectory) {
 }
 
 TEST_F(ConfigTest, BarePathAndFileNameElementAgree) {
-    for (const char16_t* text : {u"/data/run1.qrv", u"<filename>/data/run1.qrv</filename>"}) {
+    const std::u16string path = Abs(u"data/run1.qrv");
+    for (const std::u16string& text : {path, u"<filename>" + path + u"</filename>"}) {
         Config fresh;
-        fresh.Parse(text);
-        EXPECT_EQ(Std(fresh.FileNameGet()), u"/data/run1.qrv");
-        EXPECT_EQ(Std(fresh.SchemaFileGet()), u"/data/run1.xsd");
+        fresh.Parse(text.c_str());
+        EXPECT_EQ(Std(fresh.FileNameGet()), path);
+        EXPECT_EQ(Std(fresh.SchemaFileGet()), Abs(u"data/run1.xsd"));
         EXPECT_EQ(Std(fresh.BulkExtensionGet()), u".qrx");
         EXPECT_FALSE(fresh.ReadOnlyGet());
         EXPECT_FALSE(fresh.BinReadOnlyGet());
@@ -136,8 +145,8 @@ TEST_F(ConfigTest, TheLogMovesBesideTheHeaderReplacingAnOlderLog) {
 }
 
 TEST_F(ConfigTest, BarePathsAreEscapedAndMadeAbsolute) {
-    Parse(u"/d/a&b<c>\"'.qrv");
-    EXPECT_EQ(Std(config.FileNameGet()), u"/d/a&b<c>\"'.qrv");
+    Parse(Abs(u"d/a&b<c>\"'.qrv"));
+    EXPECT_EQ(Std(config.FileNameGet()), Abs(u"d/a&b<c>\"'.qrv"));
 
     std::u16string cwd;
     ASSERT_TRUE(oq::platform::CurrentDirectoryGet(cwd));
@@ -165,27 +174,27 @@ TEST_F(ConfigTest, WrappingAndEscaping) {
 
 TEST_F(ConfigTest, BulkExtensionFollowsTheHeaderUnlessGiven) {
     const struct {
-        const char16_t* text;
+        std::u16string text;
         const char16_t* extension;
     } cases[] = {
-        {u"/d/run1.xml", u".xml.bin"},
-        {u"/d/run1", u".bin"},
-        {u"/d/RUN1.QRV", u".qrx"},
-        {u"<filename>/d/run1.xml</filename><bin extension=\".dat\"/>", u".dat"},
-        {u"<bin extension=\"\"/><filename>/d/run1.qrv</filename>", u""},
+        {Abs(u"d/run1.xml"), u".xml.bin"},
+        {Abs(u"d/run1"), u".bin"},
+        {Abs(u"d/RUN1.QRV"), u".qrx"},
+        {u"<filename>" + Abs(u"d/run1.xml") + u"</filename><bin extension=\".dat\"/>", u".dat"},
+        {u"<bin extension=\"\"/><filename>" + Abs(u"d/run1.qrv") + u"</filename>", u""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::u16string(c.text)));
+        SCOPED_TRACE(testing::PrintToString(c.text));
         Config fresh;
-        fresh.Parse(c.text);
+        fresh.Parse(c.text.c_str());
         EXPECT_EQ(Std(fresh.BulkExtensionGet()), c.extension);
     }
 
     // A given extension wins over later header names, also one that equals the header's own.
     Parse(u"<bin extension='.qrv'/>");
-    Parse(u"/d/run1.qrv");
+    Parse(Abs(u"d/run1.qrv"));
     EXPECT_EQ(Std(config.BulkExtensionGet()), u".qrv");
-    EXPECT_EQ(Std(config.SchemaFileGet()), u"/d/run1.xsd");
+    EXPECT_EQ(Std(config.SchemaFileGet()), Abs(u"d/run1.xsd"));
 }
 
 TEST_F(ConfigTest, BinFileModeAndSingleFile) {
@@ -423,32 +432,31 @@ TEST_F(ConfigTest, ALogFileWinsOverTheHeadersLogAndAppends) {
 }
 
 TEST_F(ConfigTest, AnEmptyFileNameIsHostError80AndStopsTheText) {
-    Parse(u"/d/run1.qrv");
+    Parse(Abs(u"d/run1.qrv"));
     EXPECT_EQ(BareCode([&] { Parse(u"<filename></filename><validate>yes</validate>"); }), 80u);
     EXPECT_EQ(Std(config.FileNameGet()), u"");
     EXPECT_FALSE(config.ValidateGet());
     // The rest keeps what the earlier name gave.
-    EXPECT_EQ(Std(config.SchemaFileGet()), u"/d/run1.xsd");
+    EXPECT_EQ(Std(config.SchemaFileGet()), Abs(u"d/run1.xsd"));
     EXPECT_EQ(BareCode([&] { Parse(u"<filename/>"); }), 80u);
 }
 
 TEST_F(ConfigTest, TextXercesCannotParseIsHostError65) {
-    Parse(u"<filename>/d/run1.qrv</filename><pretty>no</pretty>");
+    Parse(u"<filename>" + Abs(u"d/run1.qrv") + u"</filename><pretty>no</pretty>");
     for (const char16_t* text : {u"<filename>x", u"<filename>a<b</filename>", u"/d/\u0001.qrv",
                                  u"<pretty>yes</pretty><", u"<?xml version='1.0'?><pretty/>",
                                  u"<!DOCTYPE parms><pretty/>", u"<pretty a='1' a='2'/>"}) {
         SCOPED_TRACE(testing::PrintToString(std::u16string(text)));
         EXPECT_EQ(BareCode([&] { config.Parse(text); }), 65u);
-        EXPECT_EQ(Std(config.FileNameGet()), u"/d/run1.qrv");
+        EXPECT_EQ(Std(config.FileNameGet()), Abs(u"d/run1.qrv"));
         EXPECT_FALSE(config.PrettyGet());
     }
 }
 
 TEST_F(ConfigTest, TheFirstElementOfANameCounts) {
-    Parse(
-        u"<filename>/a/first.qrv</filename><filename>/a/second.qrv</filename>"
-        u"<pretty>no</pretty><pretty>yes</pretty>");
-    EXPECT_EQ(Std(config.FileNameGet()), u"/a/first.qrv");
+    Parse(u"<filename>" + Abs(u"a/first.qrv") + u"</filename><filename>" + Abs(u"a/second.qrv") +
+          u"</filename><pretty>no</pretty><pretty>yes</pretty>");
+    EXPECT_EQ(Std(config.FileNameGet()), Abs(u"a/first.qrv"));
     EXPECT_FALSE(config.PrettyGet());
 }
 
