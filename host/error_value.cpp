@@ -9,6 +9,8 @@
 namespace DataCache {
 
 static_assert(std::is_standard_layout_v<ToIntMsgVq>);
+// The host's layout: the u32 code, then the 24-byte string at the next 8-byte boundary.
+static_assert(sizeof(ToIntMsgVq) == 32);
 
 namespace {
 

@@ -8,7 +8,10 @@
 
 #include "foundation/string_base.h"
 #include "host/host_object.h"
+#include "host/named_value.h"
 #include "host/tests/value_test_host.h"
+#include "host/value_buffer.h"
+#include "host/value_record.h"
 #include "platform/alloc.h"
 
 namespace DataCache::testing {
@@ -235,6 +238,11 @@ TEST(ValueArrayNoHost, EmptyContainersNeedNoHost) {
         ValueArrayVq array;
         array.Set(kQrvF64, kValues, 0);
         array.Clear();
+        ValueBufferVq buffer;
+        buffer.Set(kQrvF64, kValues, 0);
+        buffer.Truncate(0);
+        ValueRecordVq record;
+        NamedValueVq named(String(u"n"), 1, 1, kQrvI32);
     });
     ValueArrayVq array;
     EXPECT_EQ(BareCode([&] { array.Set(kQrvF64, kValues, 1); }), cErrUnavailable);
