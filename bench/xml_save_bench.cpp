@@ -1,0 +1,177 @@
+// Saving a header-like DOM of 200,000 small elements: the plugin's writer (oq::xml::dom::Save,
+// which writes a temporary file through its own cache and renames it over the target) against
+// Xerces' DOMLSSerializer writing the same DOM to a LocalFileFormatTarget, in the same run.
+// Prints the time of each and, at the end, the ratio of the writer to the library.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <xercesc/dom/DOMConfiguration.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "foundation/string_base.h"
+#include "host/dom_save.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kElements = 200'000;
+constexpr bool kPretty = true;
+
+struct Setup {
+    xercesc::DOMImplementation* implementation = nullptr;
+    xercesc::DOMDocument* document = nullptr;
+    fs::path folder;
+};
+
+Setup& Shared() {
+    static Setup setup;
+    return setup;
+}
+
+// Instances as a header holds them: an element with an id and a short value text each.
+void DocumentMake(Setup& setup) {
+    setup.implementation = xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS");
+    setup.document = setup.implementation->createDocument(nullptr, u"data", nullptr);
+    xercesc::DOMElement* root = setup.document->getDocumentElement();
+    for (int i = 0; i < kElements; ++i) {
+        xercesc::DOMElement* element = setup.document->createElement(u"value");
+        const std::string id = "kor" + std::to_string(i);
+        element->setAttribute(u"id", std::u16string(id.begin(), id.end()).c_str());
+        const std::string text = std::to_string(i * 0.25);
+        element->appendChild(
+            setup.document->createTextNode(std::u16string(text.begin(), text.end()).c_str()));
+        root->appendChild(element);
+    }
+}
+
+void Count(benchmark::State& state, const fs::path& file) {
+    state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+
+void XercesLocalTarget(benchmark::State& state) {
+    const Setup& setup = Shared();
+    const fs::path file = setup.folder / "xerces.xml";
+    const std::u16string wide = file.u16string();
+    for (auto _ : state) {
+        xercesc::DOMLSSerializer* serializer = setup.implementation->createLSSerializer();
+        xercesc::DOMLSOutput* output = setup.implementation->createLSOutput();
+        serializer->setNewLine(u"\n");
+        serializer->getDomConfig()->setParameter(xercesc::XMLUni::fgDOMWRTFormatPrettyPrint,
+                                                 kPretty);
+        {
+            xercesc::LocalFileFormatTarget target(wide.c_str());
+            output->setByteStream(&target);
+            output->setEncoding(u"UTF-8");
+            benchmark::DoNotOptimize(serializer->write(setup.document, output));
+        }
+        output->release();
+        serializer->release();
+    }
+    Count(state, file);
+}
+
+void OqSave(benchmark::State& state) {
+    const Setup& setup = Shared();
+    const fs::path file = setup.folder / "save.xml";
+    const std::u16string wide = file.u16string();
+    bool readOnly = false;
+    // As the header document holds its writer: a new file, locked for the writer's life.
+    oq::xml::dom::Save save(oq::rgo::String(wide.c_str()), false, false, true, readOnly);
+    for (auto _ : state) {
+        save.Write(setup.document, kPretty, nullptr, nullptr);
+    }
+    Count(state, file);
+}
+
+// The ratio uses the median of nine runs of each, the runs of both interleaved in random order
+// (see main), as the machine may be shared.
+BENCHMARK(XercesLocalTarget)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OqSave)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The console output, keeping each benchmark's median time per save for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            const bool single = run.run_type == Run::RT_Iteration;
+            if (single || run.aggregate_name == "median") {
+                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                     run.GetAdjustedCPUTime()};
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatio() const {
+        const auto save = times.find("OqSave");
+        const auto xerces = times.find("XercesLocalTarget");
+        if (save == times.end() || xerces == times.end()) return;
+        const Times& s = save->second;
+        const Times& x = xerces->second;
+        if (x.real <= 0 || x.cpu <= 0) return;
+        std::printf("ratio Save/LocalFileFormatTarget = %.2f real (%.1f ms against %.1f ms), "
+                    "%.2f cpu (%.1f ms against %.1f ms)\n",
+                    s.real / x.real, s.real, x.real, s.cpu / x.cpu, s.cpu, x.cpu);
+    }
+
+private:
+    struct Times {
+        double real;
+        double cpu;
+    };
+    std::map<std::string, Times> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Interleaving by default; a flag given on the command line comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    xercesc::XMLPlatformUtils::Initialize();
+    Setup& setup = Shared();
+    setup.folder = fs::temp_directory_path() / ("oq-xml-save-bench-" + std::to_string(std::random_device()()));
+    fs::create_directories(setup.folder);
+    DocumentMake(setup);
+    {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.PrintRatio();
+    }
+    setup.document->release();
+    std::error_code ignored;
+    fs::remove_all(setup.folder, ignored);
+    xercesc::XMLPlatformUtils::Terminate();
+    benchmark::Shutdown();
+    return 0;
+}
