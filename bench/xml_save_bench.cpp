@@ -116,7 +116,7 @@ BENCHMARK(OqSave)
 
 // The console output, keeping each benchmark's median time per save for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             const bool single = run.run_type == Run::RT_Iteration;
@@ -135,12 +135,13 @@ public:
         const Times& s = save->second;
         const Times& x = xerces->second;
         if (x.real <= 0 || x.cpu <= 0) return;
-        std::printf("ratio Save/LocalFileFormatTarget = %.2f real (%.1f ms against %.1f ms), "
-                    "%.2f cpu (%.1f ms against %.1f ms)\n",
-                    s.real / x.real, s.real, x.real, s.cpu / x.cpu, s.cpu, x.cpu);
+        std::printf(
+            "ratio Save/LocalFileFormatTarget = %.2f real (%.1f ms against %.1f ms), "
+            "%.2f cpu (%.1f ms against %.1f ms)\n",
+            s.real / x.real, s.real, x.real, s.cpu / x.cpu, s.cpu, x.cpu);
     }
 
-private:
+  private:
     struct Times {
         double real;
         double cpu;
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     Setup& setup = Shared();
-    setup.folder = fs::temp_directory_path() / ("oq-xml-save-bench-" + std::to_string(std::random_device()()));
+    setup.folder =
+        fs::temp_directory_path() / ("oq-xml-save-bench-" + std::to_string(std::random_device()()));
     fs::create_directories(setup.folder);
     DocumentMake(setup);
     {

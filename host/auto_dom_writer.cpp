@@ -26,7 +26,8 @@ AutoDomWriter::AutoDomWriter(bool pretty, xercesc::DOMImplementation* implementa
         }
     }
     serializer.reset(implementation->createLSSerializer());
-    if (serializer == nullptr) UnexpectedThrow(48, u"Unexpected error: unable to create domwriter.");
+    if (serializer == nullptr)
+        UnexpectedThrow(48, u"Unexpected error: unable to create domwriter.");
     output.reset(implementation->createLSOutput());
     if (output == nullptr) UnexpectedThrow(48, u"Unexpected error: unable to create domwriter.");
     serializer->setNewLine(u"\n");

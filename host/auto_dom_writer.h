@@ -15,7 +15,7 @@
 namespace oq::xml::dom {
 
 class AutoDomWriter {
-public:
+  public:
     // A null implementation takes the registry's "LS" implementation; none gives
     // "AutoDomWriter(43): ERROR(80): Unexpected error: unable to retrieve DOMImplementation.", no
     // serializer "AutoDomWriter(48): ERROR(80): Unexpected error: unable to create domwriter.".
@@ -31,7 +31,7 @@ public:
     bool Write(const xercesc::DOMNode* node, xercesc::XMLFormatTarget& target,
                const XMLCh* encoding);
 
-private:
+  private:
     template <class T>
     struct Releaser {
         void operator()(T* object) const noexcept { object->release(); }

@@ -23,8 +23,7 @@ using oq::rgo::String;
 using oq::util::file::FileIOPtr;
 namespace code = oq::util::file::code;
 
-[[noreturn]] void OpenFailedThrow(const char16_t* lead, const String& name,
-                                  std::uint32_t line) {
+[[noreturn]] void OpenFailedThrow(const char16_t* lead, const String& name, std::uint32_t line) {
     String message(lead);
     message += u" \"";
     message += name;
@@ -46,7 +45,7 @@ String ReplacedPath(const String& path) {
 // A new file under a unique name in the folder of its target, deleted unless it was moved over
 // the target.
 class TempFile {
-public:
+  public:
     explicit TempFile(const String& target) {
         String folder;
         oq::rgo::osdep::PathSplitDirName(target, &folder, nullptr);
@@ -87,7 +86,7 @@ public:
         return moved;
     }
 
-private:
+  private:
     void Discard() noexcept {
         file.Reset();
         if (oq::platform::FileDelete(name.c_str())) return;

@@ -16,7 +16,7 @@
 namespace oq::xml::dom {
 
 class Save {
-public:
+  public:
     // Without readOnly, with openExisting, a file carrying the read-only attribute makes the
     // writer read-only. With lockFile the file is opened now and held until the writer ends:
     // read-write and unshared, or read-only when opening for writing was refused (access
@@ -38,10 +38,9 @@ public:
     // after any of them the file is untouched and no temporary file is left. The implementation
     // and the handler may be null.
     void Write(const xercesc::DOMDocument* document, bool pretty,
-               xercesc::DOMImplementation* implementation,
-               xercesc::DOMErrorHandler* errorHandler);
+               xercesc::DOMImplementation* implementation, xercesc::DOMErrorHandler* errorHandler);
 
-private:
+  private:
     // Makes the output when there is none and opens it with `mode` (1: an existing file).
     void OutputOpen(std::uint8_t mode);
     void Replace(const xercesc::DOMDocument* document, bool pretty,

@@ -12,7 +12,7 @@
 namespace oq::xml::dom {
 
 class FileFormatTarget : public xercesc::XMLFormatTarget {
-public:
+  public:
     static constexpr std::uint32_t kCacheSize = 4096;
 
     // Takes a reference on `output`. A cache that cannot be allocated throws DataCache::ToIntMsgVq
@@ -31,7 +31,7 @@ public:
     // again.
     void flush() override;
 
-private:
+  private:
     std::uint32_t used = 0;
     std::uint8_t* cache;
     oq::util::file::IFileIO* output;

@@ -10,7 +10,6 @@ namespace oq::xml::dom {
 void ReplaceAllInPlace(oq::rgo::String& text, const oq::rgo::String& pattern,
                        const oq::rgo::String& replacement);
 // Null C strings act as empty ones.
-void ReplaceAllInPlace(oq::rgo::String& text, const char16_t* pattern,
-                       const char16_t* replacement);
+void ReplaceAllInPlace(oq::rgo::String& text, const char16_t* pattern, const char16_t* replacement);
 
 }  // namespace oq::xml::dom

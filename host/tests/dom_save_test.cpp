@@ -19,6 +19,8 @@
 #include "host/error_handler.h"
 #include "host/error_value.h"
 #include "host/log.h"
+#include "host/tests/dom_document_util.h"
+#include "host/tests/host_value_util.h"
 #include "host/xml_parse.h"
 #include "platform/alloc.h"
 #include "platform/debug_output.h"
@@ -31,30 +33,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using DataCache::ToIntMsgVq;
+using oq::host::testing::HostValueOf;
+using oq::host::testing::Text;
 using oq::xml::dom::Save;
+using oq::xml::testing::Child;
+using oq::xml::testing::DocumentPtr;
+using oq::xml::testing::NewDocument;
 using xercesc::DOMDocument;
 using xercesc::DOMElement;
 using xercesc::DOMNode;
 
 constexpr char kDeclaration[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="no" ?>)";
-
-struct DocumentRelease {
-    void operator()(DOMDocument* document) const { document->release(); }
-};
-using DocumentPtr = std::unique_ptr<DOMDocument, DocumentRelease>;
-
-DocumentPtr NewDocument() {
-    xercesc::DOMImplementation* implementation =
-        xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS");
-    return DocumentPtr(implementation->createDocument(nullptr, u"root", nullptr));
-}
-
-DOMElement* Child(DOMDocument* document, const char16_t* name, const char16_t* text) {
-    DOMElement* element = document->createElement(name);
-    if (text != nullptr) element->appendChild(document->createTextNode(text));
-    document->getDocumentElement()->appendChild(element);
-    return element;
-}
 
 // A document of `count` elements with a text and an attribute each.
 DocumentPtr ListDocument(int count) {
@@ -91,24 +80,8 @@ std::u16string Tree(const DOMNode* node) {
     return out;
 }
 
-std::u16string Text(const ToIntMsgVq& value) {
-    const oq::rgo::String text = value.TextGet();
-    return std::u16string(text.Begin(), text.End());
-}
-
-template <class F>
-ToIntMsgVq HostValueOf(F action) {
-    try {
-        action();
-    } catch (const ToIntMsgVq& value) {
-        return value;
-    }
-    ADD_FAILURE() << "no DataCache::ToIntMsgVq";
-    return ToIntMsgVq();
-}
-
 class DomSaveTest : public testing::Test {
-protected:
+  protected:
     oq::rgo::String Path(const std::string& name = "h.qrv") const {
         const std::u16string wide = dir.Wide(name);
         return oq::rgo::String(wide.c_str());
@@ -169,8 +142,7 @@ TEST_F(DomSaveTest, CarriageReturnsAreReferencesAndSurviveAParse) {
     Child(document.get(), u"e", u"& < > \"")->setAttribute(u"w", u"& < > \"");
     const std::string bytes = Saved(document.get(), false);
     EXPECT_NE(bytes.find("<t v=\"x&#xD;&#xA;y&#x9;z\">a&#xD;\nb</t>"), std::string::npos) << bytes;
-    EXPECT_NE(bytes.find("<e w=\"&amp; &lt; > &quot;\">&amp; &lt; &gt; \"</e>"),
-              std::string::npos)
+    EXPECT_NE(bytes.find("<e w=\"&amp; &lt; > &quot;\">&amp; &lt; &gt; \"</e>"), std::string::npos)
         << bytes;
     EXPECT_NE(static_cast<unsigned char>(bytes[0]), 0xEF) << "no byte-order mark";
 
@@ -306,10 +278,14 @@ TEST_F(DomSaveTest, WithoutLockNothingStaysOpenAndAccessIsCheckedAtWrite) {
 
 // Every failure of a save leaves the old file as it was, no temporary file, and the file held.
 class FailedSaveTest : public DomSaveTest {
-protected:
+  protected:
     void SetUp() override {
         dir.Write("h.qrv", "old header");
         save = std::make_unique<Save>(Path(), false, true, true, effective);
+    }
+    // The host error of a failing Write.
+    ToIntMsgVq WriteFailure(const DOMDocument* document) {
+        return HostValueOf([&] { save->Write(document, false, nullptr, nullptr); });
     }
     void ExpectUntouched() {
         EXPECT_EQ(Bytes(), "old header");
@@ -323,8 +299,7 @@ protected:
 TEST_F(FailedSaveTest, ShortWriteAtTheSecondWrite) {
     DocumentPtr document = ListDocument(200);
     oq::platform::fault::WriteLimit(4096 + 10);
-    const ToIntMsgVq error =
-        HostValueOf([&] { save->Write(document.get(), false, nullptr, nullptr); });
+    const ToIntMsgVq error = WriteFailure(document.get());
     EXPECT_EQ(error.CodeGet(), 69u);
     EXPECT_EQ(Text(error), u"Not enough bytes written to file!");
     ExpectUntouched();
@@ -345,8 +320,7 @@ TEST_F(FailedSaveTest, ForbiddenCharacterThrowsTheSerializersException) {
 TEST_F(FailedSaveTest, TemporaryNameFailure) {
     DocumentPtr document = ListDocument(2);
     oq::platform::fault::TempNameFailNth(1);
-    const ToIntMsgVq error =
-        HostValueOf([&] { save->Write(document.get(), false, nullptr, nullptr); });
+    const ToIntMsgVq error = WriteFailure(document.get());
     EXPECT_EQ(error.CodeGet(), 80u);
     ExpectUntouched();
 }
@@ -354,8 +328,7 @@ TEST_F(FailedSaveTest, TemporaryNameFailure) {
 TEST_F(FailedSaveTest, CacheAllocationFailure) {
     DocumentPtr document = ListDocument(2);
     oq::platform::fault::AllocFailAtLeast(4096);
-    const ToIntMsgVq error =
-        HostValueOf([&] { save->Write(document.get(), false, nullptr, nullptr); });
+    const ToIntMsgVq error = WriteFailure(document.get());
     EXPECT_EQ(Text(error),
               u"FileFormatTarget(37): ERROR(81): Out of memory error: unable to create cache.");
     ExpectUntouched();

@@ -8,6 +8,7 @@
 #include "foundation/file_io.h"
 #include "host/error_value.h"
 #include "host/file_format_target.h"
+#include "host/tests/host_value_util.h"
 #include "platform/alloc.h"
 
 namespace {
@@ -16,7 +17,7 @@ using oq::xml::dom::FileFormatTarget;
 
 // Records the count of every Write and the bytes written; Write throws when asked to.
 class RecordingFile final : public oq::util::file::IFileIO {
-public:
+  public:
     std::vector<std::uint64_t> writes;
     std::string bytes;
     bool failWrites = false;
@@ -24,8 +25,8 @@ public:
 
     std::uint32_t Write(const std::uint64_t& count, const void* source) override {
         if (failWrites) {
-            throw oq::util::file::Exception(-15, u"Writing data to file produced error!",
-                                            "FileIO", 155);
+            throw oq::util::file::Exception(-15, u"Writing data to file produced error!", "FileIO",
+                                            155);
         }
         writes.push_back(count);
         bytes.append(static_cast<const char*>(source), static_cast<std::size_t>(count));
@@ -59,7 +60,7 @@ public:
     std::uint64_t BlockSizeGet() const override { return 52428800; }
     void Truncate() override { Unexpected(); }
 
-private:
+  private:
     std::uint8_t Unexpected() {
         ADD_FAILURE() << "the target calls only Write, AddRef and Release";
         return 0;
@@ -136,15 +137,11 @@ TEST(FileFormatTarget, DestructorDropsTheFailureOfTheLastWrite) {
 TEST(FileFormatTarget, CacheAllocationFailureIsLocatedOutOfMemory) {
     RecordingFile file;
     oq::platform::fault::AllocFailNth(1);
-    try {
-        FileFormatTarget target(&file);
-        ADD_FAILURE() << "no error";
-    } catch (const DataCache::ToIntMsgVq& error) {
-        EXPECT_EQ(error.CodeGet(), 81u);
-        const oq::rgo::String text = error.TextGet();
-        EXPECT_EQ(std::u16string(text.Begin(), text.End()),
-                  u"FileFormatTarget(37): ERROR(81): Out of memory error: unable to create cache.");
-    }
+    const DataCache::ToIntMsgVq error =
+        oq::host::testing::HostValueOf([&] { FileFormatTarget target(&file); });
+    EXPECT_EQ(error.CodeGet(), 81u);
+    EXPECT_EQ(oq::host::testing::Text(error),
+              u"FileFormatTarget(37): ERROR(81): Out of memory error: unable to create cache.");
     EXPECT_EQ(file.references, 1u);
 }
 

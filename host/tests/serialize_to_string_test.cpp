@@ -1,37 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include <xercesc/dom/DOMComment.hpp>
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMLSException.hpp>
-#include <xercesc/dom/DOMText.hpp>
 
 #include "host/replace_all.h"
 #include "host/serialize_to_string.h"
+#include "host/tests/dom_document_util.h"
 
 namespace {
 
 using oq::rgo::String;
 
-std::u16string Std(const String& text) { return std::u16string(text.Begin(), text.End()); }
+std::u16string Std(const String& text) {
+    return std::u16string(text.Begin(), text.End());
+}
 
-struct DocumentRelease {
-    void operator()(xercesc::DOMDocument* document) const { document->release(); }
-};
-
-std::unique_ptr<xercesc::DOMDocument, DocumentRelease> Document(const char16_t* text) {
-    xercesc::DOMImplementation* implementation =
-        xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS");
-    std::unique_ptr<xercesc::DOMDocument, DocumentRelease> document(
-        implementation->createDocument(nullptr, u"root", nullptr));
-    xercesc::DOMElement* element = document->createElement(u"v");
-    element->appendChild(document->createTextNode(text));
-    document->getDocumentElement()->appendChild(element);
+// A value element with `text`, then a comment holding a CR.
+oq::xml::testing::DocumentPtr Document(const char16_t* text) {
+    oq::xml::testing::DocumentPtr document = oq::xml::testing::NewDocument();
+    oq::xml::testing::Child(document.get(), u"v", text);
     document->getDocumentElement()->appendChild(document->createComment(u"c\rd"));
     return document;
 }
@@ -40,8 +29,9 @@ TEST(SerializeToString, CarriageReturnsBecomeReferences) {
     const auto document = Document(u"a\r\nb");
     String text(u"left over");
     oq::xml::dom::SerializeToString(document.get(), false, nullptr, nullptr, text);
-    EXPECT_EQ(Std(text), u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>"
-                         u"<root><v>a&#xD;\nb</v><!--c&#xD;d--></root>");
+    EXPECT_EQ(Std(text),
+              u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>"
+              u"<root><v>a&#xD;\nb</v><!--c&#xD;d--></root>");
     oq::xml::dom::SerializeToString(document.get(), true, nullptr, nullptr, text);
     EXPECT_NE(Std(text).find(u"\n  <v>a&#xD;\nb</v>"), std::u16string::npos) << "pretty";
 }

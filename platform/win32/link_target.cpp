@@ -44,8 +44,8 @@ bool LinkTargetResolve(const char16_t* path, std::u16string& target) {
     std::u16string final(MAX_PATH, u'\0');
     DWORD length = 0;
     for (;;) {
-        length = GetFinalPathNameByHandleW(file, W(final.data()),
-                                           static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        length = GetFinalPathNameByHandleW(file, W(final.data()), static_cast<DWORD>(final.size()),
+                                           FILE_NAME_NORMALIZED);
         if (length == 0 || length < final.size()) break;
         final.resize(length + 1);
     }
