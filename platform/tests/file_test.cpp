@@ -338,15 +338,26 @@ TEST_F(FileTest, FullPathNameResolvesDotsByText) {
     std::u16string full;
     ASSERT_TRUE(FullPathNameGet(u"a", full));
     EXPECT_EQ(full, fs::path(current).append("a").u16string());
-#ifndef _WIN32
     struct Case {
         const char16_t* path;
         const char16_t* full;
     };
+#ifdef _WIN32
+    // Windows writes '\', reads '/' as '\', and keeps drives and UNC roots.
+    const Case cases[] = {
+        {u"C:\\x\\.\\y\\..\\z", u"C:\\x\\z"},
+        {u"C:\\x\\y\\", u"C:\\x\\y\\"},
+        {u"C:\\x\\..\\..", u"C:\\"},
+        {u"C:/x/y", u"C:\\x\\y"},
+        {u"C:\\", u"C:\\"},
+        {u"\\\\server\\share\\a\\..\\b", u"\\\\server\\share\\b"},
+    };
+#else
     const Case cases[] = {
         {u"/x/./y/../z", u"/x/z"}, {u"/x/y/", u"/x/y/"}, {u"/x/../..", u"/"},
         {u"\\x\\y", u"/x/y"},      {u"//x//y", u"/x/y"}, {u"/", u"/"},
     };
+#endif
     for (const Case& c : cases) {
         ASSERT_TRUE(FullPathNameGet(c.path, full));
         EXPECT_EQ(full, c.full);
@@ -354,7 +365,6 @@ TEST_F(FileTest, FullPathNameResolvesDotsByText) {
     LastErrorSet(0);
     EXPECT_FALSE(FullPathNameGet(u"", full));
     EXPECT_EQ(LastErrorGet(), kErrorInvalidName);
-#endif
 }
 
 TEST_F(FileTest, TempFileNamesCreateTheEmptyFileOnlyWhenChosen) {
@@ -384,7 +394,23 @@ TEST_F(FileTest, TempDirectoryEndsInTheSeparator) {
     ASSERT_TRUE(TempDirectoryGet(directory));
     ASSERT_FALSE(directory.empty());
     EXPECT_TRUE(directory.back() == u'/' || directory.back() == u'\\');
-#ifndef _WIN32
+#ifdef _WIN32
+    // GetTempPathW takes TMP first.
+    const char* saved = std::getenv("TMP");
+    const std::string kept = std::string("TMP=") + (saved == nullptr ? "" : saved);
+    struct Case {
+        const char* assignment;
+        const char16_t* directory;
+    };
+    const Case cases[] = {{"TMP=C:\\var\\x", u"C:\\var\\x\\"},
+                          {"TMP=C:\\var\\y\\", u"C:\\var\\y\\"}};
+    for (const Case& c : cases) {
+        _putenv(c.assignment);
+        ASSERT_TRUE(TempDirectoryGet(directory));
+        EXPECT_EQ(directory, c.directory);
+    }
+    _putenv(kept.c_str());
+#else
     const char* saved = std::getenv("TMPDIR");
     const std::string kept = saved == nullptr ? "" : saved;
     struct Case {

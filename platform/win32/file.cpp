@@ -152,6 +152,8 @@ bool FileLastWriteTime(const char16_t* path, std::uint64_t& fileTime) {
 }
 
 bool FullPathNameGet(const char16_t* path, std::u16string& fullPath) {
+    // GetFullPathNameW fails on an empty path, but wine leaves the last error as it was.
+    if (*path == u'\0') return Fail(ERROR_INVALID_NAME);
     return TextGet(
         [path](DWORD size, LPWSTR out) { return GetFullPathNameW(W(path), size, out, nullptr); },
         fullPath);
