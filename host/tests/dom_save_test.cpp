@@ -28,6 +28,7 @@
 #include "platform/fs.h"
 #include "platform/last_error.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/wine.h"
 
 namespace {
 
@@ -372,6 +373,7 @@ TEST_F(FailedSaveTest, TheLibrarysErrorHandlerSeesTheFailure) {
 }
 
 TEST_F(DomSaveTest, LinkKeepsPointingAtTheReplacedFile) {
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine makes no symbolic links";
     dir.Write("h.qrv", "old header");
     fs::create_symlink("h.qrv", dir.Path() / "link.qrv");
     DocumentPtr document = ListDocument(2);
@@ -389,8 +391,13 @@ TEST_F(DomSaveTest, LinkKeepsPointingAtTheReplacedFile) {
 
 TEST_F(DomSaveTest, ReplacedFileKeepsItsPermissions) {
     dir.Write("h.qrv", "old header");
+#ifdef _WIN32
+    // No mode bits on Windows: the writable state is what the replaced file keeps.
+    const fs::perms mode = fs::status(dir.Path() / "h.qrv").permissions();
+#else
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(dir.Path() / "h.qrv", mode);
+#endif
     DocumentPtr document = ListDocument(2);
     bool effective = true;
     Save save(Path(), false, true, false, effective);
