@@ -10,9 +10,9 @@
 #include <ctime>
 
 #include "platform/current_dir.h"
+#include "platform/file_faults.h"
 #include "platform/last_error.h"
 #include "platform/posix/errno_map.h"
-#include "platform/posix/file_faults.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/share_lock.h"
 
@@ -130,7 +130,7 @@ bool CopyContent(int in, int out) {
 FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition disposition) {
     std::string native;
     if (!NativePath(path, native)) return kInvalidFileHandle;
-    if (posix::OpenFaultInjected()) {
+    if (detail::OpenFaultInjected()) {
         FailFromErrno(errno, ErrnoUse::Open);
         return kInvalidFileHandle;
     }
@@ -158,7 +158,7 @@ FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition dis
 
 bool FileClose(FileHandle file) {
     // Not retried on EINTR: the descriptor is gone either way.
-    if (close(Fd(file)) != 0 || posix::CloseFaultInjected()) return FailFromErrno(errno);
+    if (close(Fd(file)) != 0 || detail::CloseFaultInjected()) return FailFromErrno(errno);
     return true;
 }
 
@@ -170,7 +170,7 @@ bool FileSeek(FileHandle file, std::uint64_t position) {
 
 bool FileRead(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
-    if (posix::ReadFaultInjected()) return FailFromErrno(errno);
+    if (detail::ReadFaultInjected()) return FailFromErrno(errno);
     char* bytes = static_cast<char*>(buffer);
     while (done < count) {
         const std::size_t ask = std::min<std::size_t>(count - done, kMaxTransfer);
@@ -190,7 +190,7 @@ bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::ui
     const char* bytes = static_cast<const char*>(buffer);
     while (done < count) {
         const std::size_t allowed =
-            posix::WriteAllowance(std::min<std::size_t>(count - done, kMaxTransfer));
+            detail::WriteAllowance(std::min<std::size_t>(count - done, kMaxTransfer));
         ssize_t put = allowed == 0 ? -1 : write(Fd(file), bytes + done, allowed);
         if (put < 0 && errno == EINTR) continue;
         if (put == 0) {
@@ -202,14 +202,14 @@ bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::ui
             if (done != 0) return true;
             return FailOnHandle(Fd(file), errno);
         }
-        posix::WriteDone(static_cast<std::size_t>(put));
+        detail::WriteDone(static_cast<std::size_t>(put));
         done += static_cast<std::uint32_t>(put);
     }
     return true;
 }
 
 bool FileSizeGet(FileHandle file, std::uint64_t& size) {
-    if (posix::SizeFaultInjected()) return FailFromErrno(errno);
+    if (detail::SizeFaultInjected()) return FailFromErrno(errno);
     struct stat info;
     if (fstat(Fd(file), &info) != 0) return FailFromErrno(errno);
     size = static_cast<std::uint64_t>(info.st_size);
@@ -335,7 +335,7 @@ bool TempDirectoryGet(std::u16string& directory) {
 
 bool TempFileNameGet(const char16_t* directory, const char16_t* prefix, std::uint32_t unique,
                      std::u16string& fileName) {
-    if (posix::TempNameFaultInjected()) return FailFromErrno(errno, ErrnoUse::Open);
+    if (detail::TempNameFaultInjected()) return FailFromErrno(errno, ErrnoUse::Open);
     if (unique != 0) {
         std::u16string name = TempName(directory, prefix, unique & 0xFFFF);
         std::string native;

@@ -5,13 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
+#include "platform/file_faults.h"
 #include "platform/last_error.h"
 #include "platform/posix/errno_map.h"
-#include "platform/posix/file_faults.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/share_lock.h"
+#include "platform/write_loop.h"
 
 namespace oq::platform {
 namespace {
@@ -61,6 +63,15 @@ int OpenFlags(int crtFlags) {
     if ((crtFlags & kCrtTrunc) != 0) flags |= O_TRUNC;
     if ((crtFlags & kCrtExcl) != 0) flags |= O_EXCL;
     return flags;
+}
+
+// One write(2), repeated while a signal interrupts it.
+std::int64_t WriteOnce(int fd, const char* bytes, std::size_t count) {
+    ssize_t put;
+    do {
+        put = write(fd, bytes, count);
+    } while (put < 0 && errno == EINTR);
+    return put;
 }
 
 }  // namespace
@@ -140,7 +151,7 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
     }
     std::string native;
     if (!NativePath(path, native)) return -1;
-    if (posix::OpenFaultInjected()) return -1;
+    if (detail::OpenFaultInjected()) return -1;
     // Without the write permission the file is created read-only; else the umask decides.
     const mode_t permissions = (mode & kCrtModeWrite) != 0 ? 0666 : 0444;
     int fd;
@@ -151,7 +162,7 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
 }
 
 std::int64_t CrtRead(int fd, void* buffer, std::uint32_t count) {
-    if (posix::ReadFaultInjected()) return -1;
+    if (detail::ReadFaultInjected()) return -1;
     ssize_t got;
     do {
         got = read(fd, buffer, count);
@@ -160,23 +171,7 @@ std::int64_t CrtRead(int fd, void* buffer, std::uint32_t count) {
 }
 
 std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
-    const char* bytes = static_cast<const char*>(buffer);
-    std::size_t left = count;
-    while (left != 0) {
-        const std::size_t allowed = posix::WriteAllowance(left);
-        if (allowed == 0) return -1;
-        const ssize_t put = write(fd, bytes, allowed);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            // A write that moves nothing cannot complete: a full disk, as _write reports it.
-            if (put == 0) errno = ENOSPC;
-            return -1;
-        }
-        posix::WriteDone(static_cast<std::size_t>(put));
-        bytes += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    return count;
+    return detail::CrtWriteLoop(fd, buffer, count, SIZE_MAX, WriteOnce);
 }
 
 int CrtCommit(int fd) { return fsync(fd); }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/file_faults.h"
+#include "platform/file_faults.h"
 #include "platform/win32/read_only.h"
 #include "platform/win32/wide.h"
 
@@ -64,7 +64,7 @@ bool HasWriteAccess(HANDLE file) {
 }  // namespace
 
 FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition disposition) {
-    if (posix::OpenFaultInjected()) {
+    if (detail::OpenFaultInjected()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return kInvalidFileHandle;
     }
@@ -81,7 +81,7 @@ FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition dis
 
 bool FileClose(FileHandle file) {
     const bool closed = CloseHandle(Native(file)) != 0;
-    if (posix::CloseFaultInjected()) return Fail(ERROR_IO_DEVICE);
+    if (detail::CloseFaultInjected()) return Fail(ERROR_IO_DEVICE);
     return closed;
 }
 
@@ -94,7 +94,7 @@ bool FileSeek(FileHandle file, std::uint64_t position) {
 
 bool FileRead(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
-    if (posix::ReadFaultInjected()) return Fail(ERROR_IO_DEVICE);
+    if (detail::ReadFaultInjected()) return Fail(ERROR_IO_DEVICE);
     DWORD got = 0;
     const bool read = ReadFile(Native(file), buffer, count, &got, nullptr) != 0;
     done = got;
@@ -104,17 +104,17 @@ bool FileRead(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t&
 bool FileWrite(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t& done) {
     done = 0;
     const auto allowed =
-        static_cast<DWORD>(std::min<std::size_t>(count, posix::WriteAllowance(count)));
+        static_cast<DWORD>(std::min<std::size_t>(count, detail::WriteAllowance(count)));
     DWORD put = 0;
     if (allowed != 0 && !WriteFile(Native(file), buffer, allowed, &put, nullptr)) return false;
-    posix::WriteDone(put);
+    detail::WriteDone(put);
     done = put;
     // The seam's limit: a short write while it lets bytes through, then a full disk.
     return put != 0 || count == 0 || Fail(ERROR_DISK_FULL);
 }
 
 bool FileSizeGet(FileHandle file, std::uint64_t& size) {
-    if (posix::SizeFaultInjected()) return Fail(ERROR_IO_DEVICE);
+    if (detail::SizeFaultInjected()) return Fail(ERROR_IO_DEVICE);
     LARGE_INTEGER value;
     if (!GetFileSizeEx(Native(file), &value)) return false;
     size = static_cast<std::uint64_t>(value.QuadPart);
@@ -172,7 +172,7 @@ bool TempDirectoryGet(std::u16string& directory) {
 
 bool TempFileNameGet(const char16_t* directory, const char16_t* prefix, std::uint32_t unique,
                      std::u16string& fileName) {
-    if (posix::TempNameFaultInjected()) return Fail(ERROR_ACCESS_DENIED);
+    if (detail::TempNameFaultInjected()) return Fail(ERROR_ACCESS_DENIED);
     WCHAR name[MAX_PATH];
     if (GetTempFileNameW(W(directory), W(prefix), unique, name) == 0) return false;
     fileName = win32::U(name);

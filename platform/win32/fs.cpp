@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/posix/file_faults.h"
+#include "platform/file_faults.h"
 #include "platform/win32/read_only.h"
 #include "platform/win32/wide.h"
+#include "platform/write_loop.h"
 
 namespace oq::platform {
 namespace {
@@ -38,6 +39,11 @@ bool TargetAttributesGet(const char16_t* path, WIN32_FILE_ATTRIBUTE_DATA& data) 
     data.nFileSizeHigh = info.nFileSizeHigh;
     data.nFileSizeLow = info.nFileSizeLow;
     return true;
+}
+
+// One _write of at most kMaxChunk bytes.
+std::int64_t WriteOnce(int fd, const char* bytes, std::size_t count) {
+    return _write(fd, bytes, static_cast<unsigned int>(count));
 }
 
 // The attributes that SetFileAttributesW takes.
@@ -85,7 +91,7 @@ int CrtMkdir(const char16_t* path) { return _wmkdir(W(path)); }
 int CrtRmdir(const char16_t* path) { return _wrmdir(W(path)); }
 
 int CrtOpen(const char16_t* path, int flags, int mode) {
-    if (posix::OpenFaultInjected()) return -1;
+    if (detail::OpenFaultInjected()) return -1;
     // Write-only and read-write together are no access mode: Microsoft's runtime refuses them,
     // as POSIX does; wine's would open the file.
     if ((flags & kCrtWrOnly) != 0 && (flags & kCrtRdWr) != 0) {
@@ -97,29 +103,13 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
 }
 
 std::int64_t CrtRead(int fd, void* buffer, std::uint32_t count) {
-    if (posix::ReadFaultInjected()) return -1;
+    if (detail::ReadFaultInjected()) return -1;
     // A count beyond the runtime's int reads short, which a read may always do.
     return _read(fd, buffer, std::min(count, kMaxChunk));
 }
 
 std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
-    const char* bytes = static_cast<const char*>(buffer);
-    std::uint32_t left = count;
-    while (left != 0) {
-        const std::size_t allowed = posix::WriteAllowance(std::min(left, kMaxChunk));
-        if (allowed == 0) return -1;
-        const int put = _write(fd, bytes, static_cast<unsigned int>(allowed));
-        if (put < 0) return -1;
-        // A write that moves nothing cannot complete: a full disk.
-        if (put == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        posix::WriteDone(static_cast<std::size_t>(put));
-        bytes += put;
-        left -= static_cast<std::uint32_t>(put);
-    }
-    return count;
+    return detail::CrtWriteLoop(fd, buffer, count, kMaxChunk, WriteOnce);
 }
 
 int CrtCommit(int fd) { return _commit(fd); }

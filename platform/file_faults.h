@@ -1,9 +1,10 @@
-// POSIX backend: the file fault seams, as every file call of the backend consults them.
+// The file fault seams, the same on every backend: each backend's file calls consult them
+// before they call the system (errno is set as the C runtime would set it).
 #pragma once
 
 #include <cstddef>
 
-namespace oq::platform::posix {
+namespace oq::platform::detail {
 
 // True when this open must fail as access denied (errno EACCES is set).
 bool OpenFaultInjected();
@@ -20,4 +21,4 @@ bool CloseFaultInjected();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
 
-}  // namespace oq::platform::posix
+}  // namespace oq::platform::detail

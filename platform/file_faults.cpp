@@ -1,4 +1,4 @@
-#include "platform/posix/file_faults.h"
+#include "platform/file_faults.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -45,7 +45,7 @@ void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
 
-namespace posix {
+namespace detail {
 
 bool OpenFaultInjected() {
     if (!CountDown(tFaults.openDeniedNth)) return false;
@@ -73,5 +73,5 @@ bool TempNameFaultInjected() {
     return true;
 }
 
-}  // namespace posix
+}  // namespace detail
 }  // namespace oq::platform
