@@ -5,32 +5,20 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/mutex_owner.h"
+
 namespace oq::platform {
 
 struct Mutex::Impl {
     pthread_mutex_t mutex;
-    // The holder, or 0; only the holder writes its own id here, so a thread that reads its own
-    // id holds the mutex.
-    std::atomic<std::uint64_t> owner{0};
-    std::uint32_t depth = 0;  // read and written by the holder only
-
-    void Acquired(std::uint64_t caller) {
-        ++depth;
-        owner.store(caller);
-    }
+    detail::MutexOwner owner;
 };
 
-namespace {
-
-// A process-unique, non-zero id of the calling thread; valid from static initialisation to
-// static destruction.
-std::uint64_t CallerId() {
+std::uint64_t detail::CallerThreadId() {
     static std::atomic<std::uint64_t> next{1};
     thread_local const std::uint64_t id = next.fetch_add(1);
     return id;
 }
-
-}  // namespace
 
 Mutex::Mutex() : impl_(new Impl) {
     pthread_mutexattr_t attributes;
@@ -47,20 +35,20 @@ Mutex::~Mutex() {
 
 void Mutex::Lock() {
     pthread_mutex_lock(&impl_->mutex);
-    impl_->Acquired(CallerId());
+    impl_->owner.Acquired();
 }
 
 bool Mutex::TryLock() {
     if (pthread_mutex_trylock(&impl_->mutex) != 0) return false;
-    impl_->Acquired(CallerId());
+    impl_->owner.Acquired();
     return true;
 }
 
 void Mutex::Unlock() {
-    if (--impl_->depth == 0) impl_->owner.store(0);
+    impl_->owner.Releasing();
     pthread_mutex_unlock(&impl_->mutex);
 }
 
-bool Mutex::IsOwnedByCaller() const { return impl_->owner.load() == CallerId(); }
+bool Mutex::IsOwnedByCaller() const { return impl_->owner.IsCaller(); }
 
 }  // namespace oq::platform

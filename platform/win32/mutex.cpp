@@ -2,18 +2,19 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
+
+#include "platform/mutex_owner.h"
 
 namespace oq::platform {
 
 struct Mutex::Impl {
     CRITICAL_SECTION section;
-    // The holder's thread id, or 0 (no thread has id 0); only the holder writes its own id here,
-    // so a thread that reads its own id holds the mutex.
-    std::atomic<DWORD> owner{0};
-    std::uint32_t depth = 0;  // read and written by the holder only
+    detail::MutexOwner owner;
 };
+
+// No thread has id 0.
+std::uint64_t detail::CallerThreadId() { return GetCurrentThreadId(); }
 
 Mutex::Mutex() : impl_(new Impl) { InitializeCriticalSection(&impl_->section); }
 
@@ -24,22 +25,20 @@ Mutex::~Mutex() {
 
 void Mutex::Lock() {
     EnterCriticalSection(&impl_->section);
-    ++impl_->depth;
-    impl_->owner.store(GetCurrentThreadId());
+    impl_->owner.Acquired();
 }
 
 bool Mutex::TryLock() {
     if (!TryEnterCriticalSection(&impl_->section)) return false;
-    ++impl_->depth;
-    impl_->owner.store(GetCurrentThreadId());
+    impl_->owner.Acquired();
     return true;
 }
 
 void Mutex::Unlock() {
-    if (--impl_->depth == 0) impl_->owner.store(0);
+    impl_->owner.Releasing();
     LeaveCriticalSection(&impl_->section);
 }
 
-bool Mutex::IsOwnedByCaller() const { return impl_->owner.load() == GetCurrentThreadId(); }
+bool Mutex::IsOwnedByCaller() const { return impl_->owner.IsCaller(); }
 
 }  // namespace oq::platform

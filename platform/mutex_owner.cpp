@@ -1,0 +1,18 @@
+#include "platform/mutex_owner.h"
+
+namespace oq::platform::detail {
+
+void MutexOwner::Acquired() {
+    ++depth_;
+    owner_.store(CallerThreadId());
+}
+
+void MutexOwner::Releasing() {
+    if (--depth_ == 0) owner_.store(0);
+}
+
+bool MutexOwner::IsCaller() const {
+    return owner_.load() == CallerThreadId();
+}
+
+}  // namespace oq::platform::detail
