@@ -3,25 +3,18 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/local_time_backend.h"
+
 namespace oq::platform {
 
-bool LocalTimeFromUtcSeconds(std::int64_t t, std::tm& out) {
+bool detail::RuntimeLocalTime(std::int64_t t, std::tm& result) {
     const time_t value = static_cast<time_t>(t);
     if (static_cast<std::int64_t>(value) != t) return false;
-    std::tm result{};
-    if (localtime_r(&value, &result) == nullptr) return false;
-    out = result;
-    return true;
+    return localtime_r(&value, &result) != nullptr;
 }
 
-bool UtcSecondsFromLocalTime(std::tm& in, std::int64_t& t) {
-    // mktime answers -1 both for a refusal and for 1969-12-31 23:59:59 UTC; a refusal leaves
-    // tm_wday as it was, a success always sets it to 0..6.
-    in.tm_wday = -1;
-    const time_t value = mktime(&in);
-    if (value == static_cast<time_t>(-1) && in.tm_wday == -1) return false;
-    t = static_cast<std::int64_t>(value);
-    return true;
+std::int64_t detail::RuntimeMakeTime(std::tm& in) {
+    return static_cast<std::int64_t>(mktime(&in));
 }
 
 void TimeZoneSetForTest(const char* tz) {
