@@ -31,9 +31,6 @@ bool SystemMessageTextNarrow(std::uint32_t error, std::string& text) {
     return true;
 }
 
-int ErrnoGet() { return errno; }
-void ErrnoSet(int value) { errno = value; }
-
 std::string ErrnoText(int value) {
     char buffer[256];
     // GNU strerror_r returns the text, which may or may not be the buffer.

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/code_page.h"
@@ -62,9 +61,6 @@ bool SystemMessageTextNarrow(std::uint32_t error, std::string& text) {
     text = std::move(narrow);
     return true;
 }
-
-int ErrnoGet() { return errno; }
-void ErrnoSet(int value) { errno = value; }
 
 std::string ErrnoText(int value) {
     char buffer[256];
