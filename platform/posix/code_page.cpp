@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/code_page_arguments.h"
 #include "platform/last_error.h"
 
 namespace oq::platform {
@@ -165,7 +166,7 @@ int ThroughIcu(const In* text, int length, Out* out, int capacity, IcuConvert co
 template <class In, class Out, class Utf8Convert, class IcuConvert>
 int Convert(std::uint32_t codePage, const In* text, int length, Out* out, int capacity,
             Utf8Convert utf8, IcuConvert icu) {
-    if (text == nullptr || length <= 0 || capacity < 0 || (capacity > 0 && out == nullptr)) {
+    if (!detail::CodePageArgumentsValid(codePage, text, length, out, capacity)) {
         return Fail(kErrorInvalidParameter);
     }
     Sink<Out> sink(out, capacity);

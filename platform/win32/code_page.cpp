@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/code_page_arguments.h"
 #include "platform/last_error.h"
 #include "platform/win32/wide.h"
 
@@ -15,17 +16,6 @@ constexpr UINT kGb18030 = 54936;
 int Fail(std::uint32_t error) {
     LastErrorSet(error);
     return 0;
-}
-
-// The platform answers only for the code pages it declares, on every backend.
-bool ArgumentsValid(std::uint32_t codePage, const void* text, int length, const void* out,
-                    int capacity) {
-    if (codePage != kCodePageAnsi && codePage != kCodePageShiftJis &&
-        codePage != kCodePageUsAscii) {
-        return false;
-    }
-    if (text == nullptr || length <= 0 || capacity < 0) return false;
-    return capacity == 0 || out != nullptr;
 }
 
 UINT SystemCodePage(std::uint32_t codePage) {
@@ -42,7 +32,7 @@ DWORD NarrowFlags(UINT systemCodePage) {
 }  // namespace
 
 int ToNarrow(std::uint32_t codePage, const char16_t* text, int length, char* out, int capacity) {
-    if (!ArgumentsValid(codePage, text, length, out, capacity)) {
+    if (!detail::CodePageArgumentsValid(codePage, text, length, out, capacity)) {
         return Fail(kErrorInvalidParameter);
     }
     const UINT system = SystemCodePage(codePage);
@@ -51,7 +41,7 @@ int ToNarrow(std::uint32_t codePage, const char16_t* text, int length, char* out
 }
 
 int ToWide(std::uint32_t codePage, const char* text, int length, char16_t* out, int capacity) {
-    if (!ArgumentsValid(codePage, text, length, out, capacity)) {
+    if (!detail::CodePageArgumentsValid(codePage, text, length, out, capacity)) {
         return Fail(kErrorInvalidParameter);
     }
     return MultiByteToWideChar(SystemCodePage(codePage), 0, text, length,
