@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,6 +110,18 @@ class DomSaveTest : public testing::Test {
         }
         oq::platform::FileClose(handle);
         return false;
+    }
+
+    // The bytes of a file that a writer holds unshared, read with a plain stream: the share
+    // modes bind the platform layer's opens only on POSIX, where such a read sees the bytes;
+    // Windows lets no other open read the file.
+    void ExpectHeldBytes(const std::string& bytes, const std::string& name = "h.qrv") const {
+#ifdef _WIN32
+        EXPECT_FALSE(std::ifstream(dir.Path() / name, std::ios::binary).is_open());
+        static_cast<void>(bytes);
+#else
+        EXPECT_EQ(Bytes(name), bytes);
+#endif
     }
 
     // The file parsed again; no writer may hold it.
@@ -246,11 +259,15 @@ TEST_F(DomSaveTest, AccessDeniedOnAReadOnlyFileIsAnError) {
 
 TEST_F(DomSaveTest, NewFileWithLockIsEmptiedAtConstruction) {
     dir.Write("h.qrv", "old header");
-    bool effective = true;
-    Save save(Path(), false, false, true, effective);
-    EXPECT_FALSE(effective);
+    {
+        bool effective = true;
+        Save save(Path(), false, false, true, effective);
+        EXPECT_FALSE(effective);
+        EXPECT_TRUE(Locked());
+        ExpectHeldBytes("");
+    }
     EXPECT_EQ(Bytes(), "");
-    EXPECT_TRUE(Locked());
+    EXPECT_EQ(Names(), std::set<std::string>{"h.qrv"});
 }
 
 TEST_F(DomSaveTest, WithoutLockNothingStaysOpenAndAccessIsCheckedAtWrite) {
@@ -282,16 +299,43 @@ class FailedSaveTest : public DomSaveTest {
   protected:
     void SetUp() override {
         dir.Write("h.qrv", "old header");
-        save = std::make_unique<Save>(Path(), false, true, true, effective);
+        Hold();
     }
+    // A new writer (open existing, lock on) holding the file.
+    void Hold() { save = std::make_unique<Save>(Path(), false, true, true, effective); }
     // The host error of a failing Write.
     ToIntMsgVq WriteFailure(const DOMDocument* document) {
         return HostValueOf([&] { save->Write(document, false, nullptr, nullptr); });
     }
-    void ExpectUntouched() {
-        EXPECT_EQ(Bytes(), "old header");
+    // While the writer lives: the file still held and no temporary file beside it.
+    void ExpectHeld() {
         EXPECT_EQ(Names(), std::set<std::string>{"h.qrv"});
         EXPECT_TRUE(Locked());
+        ExpectHeldBytes("old header");
+    }
+    // The writer is ended after the checks that need it: the old bytes are read once it has
+    // let go of the file.
+    void ExpectUntouched() {
+        ExpectHeld();
+        save.reset();
+        EXPECT_FALSE(Locked());
+        EXPECT_EQ(Bytes(), "old header");
+        EXPECT_EQ(Names(), std::set<std::string>{"h.qrv"});
+    }
+    // Whether a write of the document fails when the nth allocation from now on fails; a
+    // failure is host error 81 or std::bad_alloc. The seam is reset either way.
+    bool FailsAtAllocation(const DOMDocument* document, std::uint32_t nth) {
+        oq::platform::fault::AllocFailNth(nth);
+        bool failed = true;
+        try {
+            save->Write(document, false, nullptr, nullptr);
+            failed = false;
+        } catch (const ToIntMsgVq& error) {
+            EXPECT_EQ(error.CodeGet(), 81u) << nth;
+        } catch (const std::bad_alloc&) {
+        }
+        oq::platform::fault::AllocReset();
+        return failed;
     }
     bool effective = true;
     std::unique_ptr<Save> save;
@@ -337,21 +381,30 @@ TEST_F(FailedSaveTest, CacheAllocationFailure) {
 
 TEST_F(FailedSaveTest, FileObjectAllocationFailure) {
     DocumentPtr document = ListDocument(2);
-    // Every allocation from the first on fails in turn; each failing save leaves the file.
-    for (std::uint32_t nth = 1; nth < 40; ++nth) {
-        oq::platform::fault::AllocFailNth(nth);
-        try {
-            save->Write(document.get(), false, nullptr, nullptr);
-            oq::platform::fault::AllocReset();
-            break;
-        } catch (const ToIntMsgVq& error) {
-            EXPECT_EQ(error.CodeGet(), 81u) << nth;
-        } catch (const std::bad_alloc&) {
-        }
-        oq::platform::fault::AllocReset();
+    // Every allocation from the first on fails in turn, each time in a new writer; each failing
+    // save leaves the file.
+    std::uint32_t failures = 0;
+    while (failures < 40 && FailsAtAllocation(document.get(), failures + 1)) {
+        ++failures;
         ExpectUntouched();
+        Hold();
     }
+    ASSERT_GT(failures, 0u);
+    ASSERT_LT(failures, 40u);
+    save.reset();
     ExpectFileForm(Bytes());
+
+    // One writer failing at every allocation in turn stays held and writes the document once
+    // nothing fails.
+    dir.Write("h.qrv", "old header");
+    Hold();
+    std::uint32_t nth = 1;
+    for (; nth < 40 && FailsAtAllocation(document.get(), nth); ++nth) ExpectHeld();
+    EXPECT_LT(nth, 40u);
+    EXPECT_TRUE(Locked());
+    save.reset();
+    ExpectFileForm(Bytes());
+    EXPECT_EQ(Names(), std::set<std::string>{"h.qrv"});
 }
 
 TEST_F(FailedSaveTest, TheLibrarysErrorHandlerSeesTheFailure) {
