@@ -6,12 +6,14 @@
 
 #include "platform/file_faults.h"
 #include "platform/win32/read_only.h"
+#include "platform/win32/text_get.h"
 #include "platform/win32/wide.h"
 
 namespace oq::platform {
 namespace {
 
 using win32::IsReadOnlyFile;
+using win32::TextGet;
 using win32::W;
 
 HANDLE Native(FileHandle file) {
@@ -33,25 +35,6 @@ DWORD Disposition(FileDisposition disposition) {
             break;
     }
     return OPEN_EXISTING;
-}
-
-// The W function's answer in a u16string: the first call measures, a second fills.
-template <class Call>
-bool TextGet(Call call, std::u16string& text) {
-    std::u16string buffer;
-    DWORD needed = call(0, nullptr);
-    while (needed != 0) {
-        buffer.resize(needed);
-        const DWORD length = call(needed, W(buffer.data()));
-        if (length == 0) return false;
-        if (length < needed) {
-            buffer.resize(length);
-            text = std::move(buffer);
-            return true;
-        }
-        needed = length;
-    }
-    return false;
 }
 
 // Whether the handle was opened with write access: a write of no bytes is refused otherwise.
