@@ -57,8 +57,10 @@ int HexValue(char16_t unit) {
 
 // The path of a "file:" URI after its scheme and colon: "//" + authority is dropped when the
 // authority is empty or "localhost" (kept as a UNC root otherwise), then "%XX" escapes are
-// decoded as UTF-8 bytes. A Windows drive after the root slash ("/C:/x") loses the slash.
+// decoded as UTF-8 bytes. On Windows a drive after the root slash ("/C:/x") loses the slash
+// and every '/' of the URI becomes the native '\', which alone separates there.
 rgo::String FileUriPath(const char16_t* rest) {
+    constexpr bool windows = platform::kNativePathStyle == platform::PathStyle::Windows;
     if (rest[0] == u'/' && rest[1] == u'/') {
         static constexpr char16_t kLocalhost[] = u"localhost";
         std::uint32_t at = 0;
@@ -69,8 +71,7 @@ rgo::String FileUriPath(const char16_t* rest) {
             rest += 2 + at;
         }
     }
-    if (platform::kNativePathStyle == platform::PathStyle::Windows && rest[0] == u'/' &&
-        IsAsciiLetter(rest[1]) && rest[2] == u':') {
+    if (windows && rest[0] == u'/' && IsAsciiLetter(rest[1]) && rest[2] == u':') {
         ++rest;
     }
     rgo::String path;
@@ -90,7 +91,7 @@ rgo::String FileUriPath(const char16_t* rest) {
         if (*at == 0) {
             break;
         }
-        path += *at;
+        path += windows && *at == u'/' ? u'\\' : *at;
     }
     return path;
 }

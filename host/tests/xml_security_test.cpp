@@ -138,24 +138,37 @@ TEST(XmlSecurity, SaxParserIsHardenedTheSameWay) {
     EXPECT_EQ(ParseErrorOf([&] { parser.parse(source); }), kRefusal);
 }
 
+// The native path of the two spellings: Windows paths have a drive and '\' alone separates.
+constexpr const char16_t* Native(const char16_t* posix, const char16_t* windows) {
+    return oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows ? windows : posix;
+}
+
 TEST(XmlSecurity, SystemIdToLocalPath) {
-    if (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
-        GTEST_SKIP() << "POSIX paths";
-    }
+    const char16_t* const base = Native(u"/d/doc.qrv", u"C:\\d\\doc.qrv");
+    const char16_t* const inBase = Native(u"/d/x.dtd", u"C:\\d\\x.dtd");
     const struct {
         const char16_t* id;
         const char16_t* base;
         bool local;
         const char16_t* path;
     } cases[] = {
-        {u"x.dtd", u"/d/doc.qrv", true, u"/d/x.dtd"},
+        {u"x.dtd", base, true, inBase},
         {u"x.dtd", u"parse from string", true, u"x.dtd"},
         {u"x.dtd", nullptr, true, u"x.dtd"},
-        {u"/abs/x.dtd", u"/d/doc.qrv", true, u"/abs/x.dtd"},
-        {u"file:///a%20b/x%C3%A9.dtd", nullptr, true, u"/a b/x\u00E9.dtd"},
-        {u"file://localhost/a/x.dtd", nullptr, true, u"/a/x.dtd"},
-        {u"FILE:/a/x.dtd", nullptr, true, u"/a/x.dtd"},
-        {u"x.dtd", u"file:///d/doc.qrv", true, u"/d/x.dtd"},
+        {Native(u"/abs/x.dtd", u"C:\\abs\\x.dtd"), base, true,
+         Native(u"/abs/x.dtd", u"C:\\abs\\x.dtd")},
+        {Native(u"file:///a%20b/x%C3%A9.dtd", u"file:///C:/a%20b/x%41.dtd"), nullptr, true,
+         Native(u"/a b/x\u00E9.dtd", u"C:\\a b\\xA.dtd")},
+        {Native(u"file://localhost/a/x.dtd", u"file://localhost/C:/a/x.dtd"), nullptr, true,
+         Native(u"/a/x.dtd", u"C:\\a\\x.dtd")},
+        {Native(u"FILE:/a/x.dtd", u"FILE:/C:/a/x.dtd"), nullptr, true,
+         Native(u"/a/x.dtd", u"C:\\a\\x.dtd")},
+        // An absolute URI is no name relative to the base.
+        {Native(u"file:///e/x.dtd", u"file:///C:/e/x.dtd"), base, true,
+         Native(u"/e/x.dtd", u"C:\\e\\x.dtd")},
+        {u"file://server/share/x.dtd", nullptr, true,
+         Native(u"//server/share/x.dtd", u"\\\\server\\share\\x.dtd")},
+        {u"x.dtd", Native(u"file:///d/doc.qrv", u"file:///C:/d/doc.qrv"), true, inBase},
         {u"http://h/x.dtd", nullptr, false, u""},
         {u"x.dtd", u"http://h/doc.xml", false, u""},
         {u"urn:x", nullptr, false, u""},
