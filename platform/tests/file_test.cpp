@@ -11,7 +11,9 @@
 #include "platform/current_dir.h"
 #include "platform/fs.h"
 #include "platform/last_error.h"
+#include "platform/path_style.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/wine.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -436,18 +438,33 @@ TEST_F(FileTest, TempDirectoryEndsInTheSeparator) {
 #endif
 }
 
-#ifndef _WIN32
-TEST_F(FileTest, LoneSurrogatesAreAnInvalidName) {
-    for (const char16_t* leaf : {u"/\xD800", u"/a\xDC00"}) {
-        ExpectRefused(dir.Wide() + leaf, FileAccess::ReadWrite, FileDisposition::OpenAlways,
-                      kErrorInvalidName);
+// POSIX names are UTF-8 bytes, which cannot spell a lone surrogate: such a name is invalid.
+// Windows names are UTF-16 units of any value: the file is made and opens again by its name.
+// Wine keeps its files under UTF-8 names too: it finds no such file and makes none.
+TEST_F(FileTest, LoneSurrogatesAreAnInvalidNameOnPosixOnly) {
+    const bool windows = kNativePathStyle == PathStyle::Windows;
+    const bool valid = windows && !oq::testing::UnderWine();
+    for (const char16_t* leaf : {u"\xD800", u"a\xDC00"}) {
+        const std::u16string path =
+            dir.Wide() + static_cast<char16_t>(fs::path::preferred_separator) + leaf;
+        if (!valid) {
+            ExpectRefused(path, FileAccess::ReadWrite, FileDisposition::OpenAlways,
+                          windows ? kErrorFileNotFound : kErrorInvalidName);
+            continue;
+        }
+        {
+            Handle made(FileOpen(path.c_str(), FileAccess::ReadWrite, FileDisposition::OpenAlways));
+            EXPECT_TRUE(made.IsOpen());
+        }
+        Handle again(FileOpen(path.c_str(), FileAccess::Read, FileDisposition::OpenExisting));
+        EXPECT_TRUE(again.IsOpen());
     }
-    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()),
+              valid ? 2 : 0);
     std::u16string text;
     ASSERT_TRUE(SystemMessageText(kErrorInvalidName, text));
     EXPECT_EQ(text, u"The filename, directory name, or volume label syntax is incorrect.\r\n");
 }
-#endif
 
 }  // namespace
 }  // namespace oq::platform
