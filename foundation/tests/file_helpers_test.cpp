@@ -27,10 +27,10 @@ class FileHelpersTest : public testing::FileLayerTest {
 };
 
 TEST_F(FileHelpersTest, DeleteAllExtensionsTakesTheNameLiterally) {
-    std::set<std::string> kept = {"measx", "other.qrv"};
+    // "mis.qrv" would go if "m*s" below were a wildcard.
+    std::set<std::string> kept = {"measx", "other.qrv", "[m]eas.qrv", "mis.qrv"};
 #ifndef _WIN32
-    kept.insert("m*s.qrv");  // '*' is a valid name character here, and no wildcard
-    kept.insert("[m]eas.qrv");
+    kept.insert("m*s.qrv");  // '*' is a valid name character on POSIX; Windows refuses it
 #endif
     for (const char* name : {"meas", "meas.qrv", "MEAS.QRX", "meas.qrv.log"}) dir.Write(name, "x");
     for (const std::string& name : kept) dir.Write(name, "x");
@@ -49,11 +49,10 @@ TEST_F(FileHelpersTest, DeleteAllExtensionsTakesTheNameLiterally) {
     FilesDeleteAllExtensions(String(""));
     FilesDeleteAllExtensions(String(".qrv"));
     EXPECT_EQ(Names(), kept);
-#ifndef _WIN32
+    // The literal stem takes "m*s.qrv" where there is one, and nothing else.
     FilesDeleteAllExtensions(String("m*s"));
     kept.erase("m*s.qrv");
     EXPECT_EQ(Names(), kept);
-#endif
 }
 
 TEST_F(FileHelpersTest, ByteOrderMarkWriteTestAndSize) {

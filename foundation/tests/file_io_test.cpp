@@ -45,7 +45,6 @@ TEST_F(FileIOTest, LazyOpeningRefusesMissingFilesReadOnlyAndCreatesThemReadWrite
     EXPECT_EQ(untouched->BlockSizeGet(), 52428800u);
 }
 
-#ifndef _WIN32
 TEST_F(FileIOTest, OpenMessagesCarryTheWindowsTexts) {
     FileIOPtr reader = Make("missing", true);
     ExpectRaised([&] { reader->SizeGet(); }, code::kOpenFailed,
@@ -56,7 +55,6 @@ TEST_F(FileIOTest, OpenMessagesCarryTheWindowsTexts) {
                  u"Unable to open \"" + Path("nodir/f") +
                      u"\" to read & write! (The system cannot find the path specified.)");
 }
-#endif
 
 TEST_F(FileIOTest, OpenModesEmptyOrRequireTheFileAndNeverEmptyAnOpenHandle) {
     dir.Write("f", "12345");
@@ -93,10 +91,8 @@ TEST_F(FileIOTest, ReadOnlyAttributeRefusesWriteOpensAsAccessDeniedWithoutEmptyi
         ExpectRaised([&] { file->SizeGet(); }, code::kAccessDenied, message);
     }
     EXPECT_EQ(dir.Read("ro"), "12345");
-#ifndef _WIN32
     EXPECT_EQ(message, u"No access rights to open \"" + Path("ro") +
                            u"\" to read & write! (Access is denied.)");
-#endif
     // The fallback of the callers: the same file read-only.
     FileIOPtr reader = Make("ro", true);
     EXPECT_EQ(reader->SizeGet(), 5u);
@@ -128,10 +124,8 @@ TEST_F(FileIOTest, ShareModesRefuseConflictingObjectsAndKeepTheBytes) {
             OpenMessage(u"Unable to open ", "d/f", false, platform::kErrorSharingViolation));
     }
     EXPECT_EQ(dir.Read("d/f"), "12345");
-#ifndef _WIN32
     EXPECT_EQ(SystemText(platform::kErrorSharingViolation),
               u"The process cannot access the file because it is being used by another process.");
-#endif
 }
 
 TEST_F(FileIOTest, ReadsAtTheEndAndSequentialReadsAfterPositionedOnes) {
@@ -156,11 +150,14 @@ TEST_F(FileIOTest, ReadsAtTheEndAndSequentialReadsAfterPositionedOnes) {
     // The system call takes the low 32 bits of a count; the check uses all of it.
     ExpectRaised([&] { file->ReadAt(0, (1ull << 32) + 2, buffer); }, code::kReadFailed,
                  u"Not enough bytes read from file!");
-#ifndef _WIN32
     // ReadSome asks for at most 0xFFFFFFFF bytes: 2^32 does not read 0 as the end of the file.
-    // (Linux fills only what the file holds; Windows checks the whole buffer first.)
+    // Linux fills only what the file holds; Windows checks the whole buffer first and refuses.
     std::vector<char> big(16);
     file->PositionSet(0);
+#ifdef _WIN32
+    ExpectRaised([&] { file->ReadSome(1ull << 32, big.data(), done); }, code::kReadFailed,
+                 u"Reading data from file produced error!");
+#else
     EXPECT_EQ(file->ReadSome(1ull << 32, big.data(), done), 10u);
 #endif
 }
@@ -194,9 +191,7 @@ TEST_F(FileIOTest, ReadOnlyObjectsRefuseWriteTruncateAndFlush) {
     ExpectRaised([&] { file->Flush(); }, code::kHandleOperationFailed,
                  u"Unable to flush the file!");
     EXPECT_EQ(dir.Read("f"), "12345");
-#ifndef _WIN32
     EXPECT_EQ(resize, u"Unable to resize \"" + Path("f") + u"\"! (Access is denied.)");
-#endif
 }
 
 TEST_F(FileIOTest, PositionsFromTwoToTheSixtyThreeAreRefused) {
