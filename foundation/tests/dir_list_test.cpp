@@ -58,13 +58,18 @@ TEST_F(DirListTest, AHandleStillOpenIsClosedFirst) {
     EXPECT_FALSE(handle.IsOpen());
 }
 
+// Windows names cannot hold '*': there the stem finds nothing, where a wildcard would find the
+// other names.
 TEST_F(DirListTest, LiteralStemTreatsWildcardsAsPlainUnits) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows names cannot hold '*'";
+    for (const char* name : {"abc.qrv", "ab"}) Touch(name);
+#ifndef _WIN32
+    for (const char* name : {"a*.qrv", "A*", "a*x", "a*.\xFF"}) Touch(name);
+    const std::set<std::u16string> expected = {u"a*.qrv", u"A*"};
+#else
+    const std::set<std::u16string> expected;
 #endif
-    for (const char* name : {"a*.qrv", "abc.qrv", "A*", "a*x", "a*.\xFF"}) Touch(name);
     const Vector<String> found = DirectoryList(String(dir.Wide().c_str()), String(u"a*"));
-    EXPECT_EQ(Names(found, Prefix()), (std::set<std::u16string>{u"a*.qrv", u"A*"}));
+    EXPECT_EQ(Names(found, Prefix()), expected);
 }
 
 }  // namespace
