@@ -323,10 +323,11 @@ TEST_F(FileTest, LastWriteTimeIsAFileTimeOfExactlyThePath) {
     EXPECT_LT(time, 189000000000000000ull);
     LastErrorSet(0);
     EXPECT_FALSE(FileLastWriteTime(Path("a?").c_str(), time));
-#ifndef _WIN32
-    // '*' is a valid name on POSIX and no wildcard here.
+    // '*' is a valid name on POSIX and no wildcard here; Windows names cannot hold it.
     EXPECT_FALSE(FileLastWriteTime(Path("a*").c_str(), time));
-    EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
+    EXPECT_EQ(LastErrorGet(), kNativePathStyle == PathStyle::Windows ? kErrorInvalidName
+                                                                     : kErrorFileNotFound);
+#ifndef _WIN32
     const struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, dir.Path().string().append("/ab").c_str(), times, 0), 0);
     ASSERT_TRUE(FileLastWriteTime(Path("ab").c_str(), time));
