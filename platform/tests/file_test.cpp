@@ -325,8 +325,8 @@ TEST_F(FileTest, LastWriteTimeIsAFileTimeOfExactlyThePath) {
     EXPECT_FALSE(FileLastWriteTime(Path("a?").c_str(), time));
     // '*' is a valid name on POSIX and no wildcard here; Windows names cannot hold it.
     EXPECT_FALSE(FileLastWriteTime(Path("a*").c_str(), time));
-    EXPECT_EQ(LastErrorGet(), kNativePathStyle == PathStyle::Windows ? kErrorInvalidName
-                                                                     : kErrorFileNotFound);
+    EXPECT_EQ(LastErrorGet(),
+              kNativePathStyle == PathStyle::Windows ? kErrorInvalidName : kErrorFileNotFound);
 #ifndef _WIN32
     const struct timespec times[2] = {{1000000000, 123456789}, {1000000000, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, dir.Path().string().append("/ab").c_str(), times, 0), 0);
