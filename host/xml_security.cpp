@@ -85,7 +85,7 @@ rgo::String FileUriPath(const char16_t* rest) {
             continue;
         }
         if (!bytes.IsEmpty()) {
-            DataCache::AppendAnsiLossy(path, bytes.Begin(), bytes.End());
+            DataCache::AppendUtf8Lossy(path, bytes.Begin(), bytes.End());
             bytes.Resize(0);
         }
         if (*at == 0) {

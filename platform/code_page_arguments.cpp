@@ -7,7 +7,7 @@ namespace oq::platform {
 bool detail::CodePageArgumentsValid(std::uint32_t codePage, const void* text, int length,
                                     const void* out, int capacity) {
     if (codePage != kCodePageAnsi && codePage != kCodePageShiftJis &&
-        codePage != kCodePageUsAscii) {
+        codePage != kCodePageUsAscii && codePage != kCodePageUtf8) {
         return false;
     }
     if (text == nullptr || length <= 0 || capacity < 0) return false;

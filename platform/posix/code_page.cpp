@@ -172,6 +172,7 @@ int Convert(std::uint32_t codePage, const In* text, int length, Out* out, int ca
     Sink<Out> sink(out, capacity);
     switch (codePage) {
         case kCodePageAnsi:
+        case kCodePageUtf8:
             utf8(text, length, sink);
             return sink.Result();
         case kCodePageUsAscii:

@@ -33,6 +33,15 @@ std::u16string Wide(std::uint32_t codePage, std::string_view text) {
 // which writes '?' for what it lacks (no best fit) and reads every byte as one unit.
 constexpr bool kAnsiIsUtf8 = oq::testing::kExpectedAnsiCodePage == 65001;
 
+// 65001 is UTF-8 on every system, whatever the process code page: pairs take four bytes and an
+// invalid byte reads as U+FFFD.
+TEST(PlatformCodePage, Utf8CodePageOnEverySystem) {
+    EXPECT_EQ(Narrow(kCodePageUtf8, u"a\u20AC\u00E9\U0001F600"),
+              "a\xE2\x82\xAC\xC3\xA9\xF0\x9F\x98\x80");
+    EXPECT_EQ(Wide(kCodePageUtf8, "x\xC3\xA9"), u"x\u00E9");
+    EXPECT_EQ(Wide(kCodePageUtf8, "a\xFF"), u"a\uFFFD");
+}
+
 TEST(PlatformCodePage, AnsiIsUtf8WithPairsAndReplacement) {
     OQ_SKIP_UNLESS_EXPECTED_ANSI_CODE_PAGE();
     struct Case {
@@ -101,7 +110,7 @@ TEST(PlatformCodePage, FailuresSetTheLastError) {
     EXPECT_EQ(ToNarrow(1252, u"a", 1, out, 4), 0);
     EXPECT_EQ(LastErrorGet(), kErrorInvalidParameter);
     LastErrorSet(0);
-    EXPECT_EQ(ToWide(65001, "a", 1, wide, 4), 0);
+    EXPECT_EQ(ToWide(437, "a", 1, wide, 4), 0);
     EXPECT_EQ(LastErrorGet(), kErrorInvalidParameter);
     LastErrorSet(0);
     EXPECT_EQ(ToNarrow(kCodePageAnsi, u"a", -1, out, 4), 0);
