@@ -1,5 +1,6 @@
 #include "foundation/float_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -325,17 +326,46 @@ bool FloatSpecialText(rgo::String& out, double value, bool& zero, bool& negative
     return false;
 }
 
+namespace {
+
+bool EndsToken(char16_t unit) noexcept {
+    return unit <= u' ' &&
+           (unit == 0 || unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r');
+}
+
+// Narrows the units of the token into `token` (no NUL) and returns their count. Unrolled by
+// blocks of four so that the loop test is taken once per block; the 60 units are 15 blocks.
+std::uint32_t NarrowToken(const char16_t* text, char* token) noexcept {
+    constexpr std::uint32_t kBlock = 4;
+    static_assert(kNumericTokenMax % kBlock == 0);
+    for (std::uint32_t count = 0; count < kNumericTokenMax; count += kBlock) {
+#pragma GCC unroll 4
+        for (std::uint32_t k = 0; k < kBlock; ++k) {
+            const char16_t unit = text[count + k];
+            if (EndsToken(unit)) [[unlikely]] {
+                return count + k;
+            }
+            token[count + k] = Narrow(unit);
+        }
+    }
+    return kNumericTokenMax;
+}
+
+}  // namespace
+
+std::uint32_t NumericTokenCopy(const char16_t* text, PaddedNumericToken& token,
+                               const char16_t*& end) noexcept {
+    const std::uint32_t count = NarrowToken(text, token);
+    // The NUL and the 15 bytes after it, for reading ahead.
+    static_assert(kNumericTokenMax + 16 <= kPaddedTokenSize);
+    std::memset(token + count, 0, 16);
+    end = text + count;
+    return count;
+}
+
 std::uint32_t NumericTokenCopy(const char16_t* text, NumericToken& token,
                                const char16_t*& end) noexcept {
-    std::uint32_t count = 0;
-    for (; count < kNumericTokenMax; ++count) {
-        const char16_t unit = text[count];
-        if (unit <= u' ' &&
-            (unit == 0 || unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r')) {
-            break;
-        }
-        token[count] = Narrow(unit);
-    }
+    const std::uint32_t count = NarrowToken(text, token);
     token[count] = 0;
     end = text + count;
     return count;

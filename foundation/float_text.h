@@ -69,6 +69,13 @@ using NumericToken = char[kNumericTokenMax + 1];
 // 60, each narrowed to its low byte. `end` is the first unit not copied. Returns the count.
 std::uint32_t NumericTokenCopy(const char16_t* text, NumericToken& token,
                                const char16_t*& end) noexcept;
+// A token buffer that PaddedStringToDouble may read 16 bytes past any place up to its NUL.
+inline constexpr std::uint32_t kPaddedTokenSize = 80;
+using PaddedNumericToken = char[kPaddedTokenSize];
+// NumericTokenCopy into a padded buffer: the NUL and the 15 bytes after it are NUL (the rest of
+// the buffer is left as it was).
+std::uint32_t NumericTokenCopy(const char16_t* text, PaddedNumericToken& token,
+                               const char16_t*& end) noexcept;
 
 // The characters that NumericTokenTranslate maps.
 struct NumericSymbols {

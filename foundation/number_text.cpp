@@ -202,125 +202,267 @@ bool IsDigit(Unit unit) noexcept {
     return unit >= '0' && unit <= '9';
 }
 
-// Eight ASCII digits at text as their value, or false when any of them is not a digit.
-bool EightDigits(const char* text, std::uint64_t& value) noexcept {
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, text, sizeof chunk);
-    if constexpr (std::endian::native == std::endian::big) {
-        chunk = __builtin_bswap64(chunk);
-    }
-    // Each byte 0x30..0x39: its high nibble is 3 and adding 6 does not carry into it.
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
-    if (((chunk & kHigh) | (((chunk + 0x0606060606060606u) & kHigh) >> 4)) != 0x3333333333333333u) {
-        return false;
-    }
-    chunk -= 0x3030303030303030u;
-    chunk = chunk * 10 + (chunk >> 8);  // pairs of digits in every other byte
-    const std::uint64_t pairs = chunk & 0x000000FF000000FFu;
-    const std::uint64_t pairsHigh = (chunk >> 16) & 0x000000FF000000FFu;
-    value = (pairs * (100 + (std::uint64_t{1000000} << 32)) +
-             pairsHigh * (1 + (std::uint64_t{10000} << 32))) >>
-            32;
-    return true;
-}
-
-// Appends the digits at text to `digits` while fewer than 17 are stored; returns the first unit
-// not taken. Narrow text with a known readable end takes eight digits at a time.
+// The exponent digits from text on, accumulated while the value has not passed 340.
 template <class Unit>
-const Unit* TakeDigits(const Unit* text, const Unit* limit, std::uint64_t& digits,
-                       std::int32_t& stored) noexcept {
-    constexpr std::int32_t kMaxDigits = 17;
-    // Locals, not the references: stores through them could alias the text.
-    std::uint64_t value = digits;
-    std::int32_t count = stored;
-    if constexpr (sizeof(Unit) == 1) {
-        std::uint64_t eight = 0;
-        while (limit != nullptr && limit - text >= 8 && count + 8 <= kMaxDigits &&
-               EightDigits(text, eight)) {
-            value = value * 100000000u + eight;
-            count += 8;
-            text += 8;
+std::int32_t ExponentDigits(const Unit* text) noexcept {
+    std::int32_t written = 0;
+    for (; IsDigit(*text); ++text) {
+        if (written <= kExponentLimit) {
+            written = written * 10 + static_cast<std::int32_t>(*text - '0');
         }
     }
-    for (; count < kMaxDigits && IsDigit(*text); ++text, ++count) {
-        value = value * 10 + static_cast<std::uint64_t>(*text - '0');
-    }
-    digits = value;
-    stored = count;
-    return text;
+    return written;
 }
 
-// `limit`, when not null, is the end of the memory that may be read ahead (the text still ends at
-// its NUL).
+// Unit-by-unit reading: wide text, and narrow text that may end at any byte.
 template <class Unit>
-double Parse(const Unit* text, const Unit* limit) noexcept {
-    while (*text == ' ' || (*text >= 9 && *text <= 13)) {
+struct UnitReader {
+    // The number of digits from text on.
+    std::size_t DigitRun(const Unit* text) const noexcept {
+        std::size_t count = 0;
+        while (IsDigit(text[count])) {
+            ++count;
+        }
+        return count;
+    }
+    // The number of '0' from text on.
+    std::size_t ZeroRun(const Unit* text) const noexcept {
+        std::size_t count = 0;
+        while (text[count] == '0') {
+            ++count;
+        }
+        return count;
+    }
+    // value followed by the `count` digits at text (count <= 17 in all).
+    std::uint64_t Append(const Unit* text, std::size_t count, std::uint64_t value) const noexcept {
+        for (std::size_t i = 0; i < count; ++i) {
+            value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        }
+        return value;
+    }
+    // The exponent part at text: a letter, then '+', ' ' or '-', then digits. False without
+    // the digits (the part is then ignored); otherwise `written` is its value, signed.
+    bool ExponentPart(const Unit* text, std::int32_t& written) const noexcept {
+        const auto letter = static_cast<Unit>(*text | 0x20);
+        if (letter != 'e' && letter != 'd') {
+            return false;
+        }
+        ++text;
+        const bool negative = *text == '-';
+        text += negative || *text == '+' || *text == ' ' ? 1 : 0;
+        if (!IsDigit(*text)) {
+            return false;
+        }
+        written = ExponentDigits(text);
+        written = negative ? -written : written;
+        return true;
+    }
+    std::size_t LongDigitRun(const Unit* text) const noexcept { return DigitRun(text); }
+    std::uint64_t AppendLong(const Unit* text, std::size_t count,
+                             std::uint64_t value) const noexcept {
+        return Append(text, count, value);
+    }
+};
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// The value of the first `count` (0 to 8) digit characters of a block, the first in its lowest
+// byte; the bytes after them may hold anything.
+std::uint64_t BlockValue(std::uint64_t block, std::size_t count) noexcept {
+    std::uint64_t digits = block - '0' * kEachByte;  // exact in the digit bytes before any other
+    // The digits to the top, zeros (leading zero digits) below them; two shifts, as 64 is one.
+    const auto half = static_cast<unsigned>(32 - 4 * count);
+    digits = (digits << half) << half;
+    digits = digits * 10 + (digits >> 8);  // pairs of digits in every other byte
+    const std::uint64_t pairs = digits & 0x000000FF000000FFu;
+    const std::uint64_t pairsHigh = (digits >> 16) & 0x000000FF000000FFu;
+    return (pairs * (100 + (std::uint64_t{1000000} << 32)) +
+            pairsHigh * (1 + (std::uint64_t{10000} << 32))) >>
+           32;
+}
+
+// The number of leading bytes of a block for which `flags` (the top bit of each byte) is clear.
+std::size_t LeadingClear(std::uint64_t flags) noexcept {
+    return static_cast<std::size_t>(std::countr_zero(flags)) >> 3;
+}
+
+// The top bit of every byte that is not a digit. Carries and borrows only run towards later
+// bytes, so the flags are exact up to and including the first such byte.
+std::uint64_t NonDigits(std::uint64_t block) noexcept {
+    return ((block + 0x46 * kEachByte) | (block - '0' * kEachByte)) & (0x80 * kEachByte);
+}
+
+constexpr std::uint64_t kPowers[9] = {1,      10,      100,      1000,     10000,
+                                      100000, 1000000, 10000000, 100000000};
+
+// Blocks of eight bytes through Load::operator()(text, offset), which gives the eight bytes at
+// text + offset (the first lowest). The short forms branch per block, for runs that are mostly
+// below eight digits (integer parts, exponents); the long forms take two blocks per step without
+// a branch, for runs whose length around eight varies from value to value (fractions).
+template <class Load>
+struct BlockReader {
+    Load load;
+
+    std::size_t DigitRun(const char* text) const noexcept {
+        std::size_t count = 0;
+        for (;;) {
+            const std::uint64_t flags = NonDigits(load(text, count));
+            count += LeadingClear(flags);
+            if (flags != 0) [[likely]] {
+                return count;
+            }
+        }
+    }
+    std::size_t LongDigitRun(const char* text) const noexcept {
+        std::size_t count = 0;
+        for (;;) {
+            const std::uint64_t first = NonDigits(load(text, count));
+            const std::uint64_t second = NonDigits(load(text, count + 8));
+            // LeadingClear(first) is 8 when first is 0; the mask keeps the compiler off a branch.
+            const std::size_t run =
+                LeadingClear(first) + (LeadingClear(second) & (std::size_t{0} - (first == 0)));
+            count += run;
+            if (run < 16) [[likely]] {
+                return count;
+            }
+        }
+    }
+    std::size_t ZeroRun(const char* text) const noexcept {
+        std::size_t count = 0;
+        for (;;) {
+            const std::uint64_t others = load(text, count) ^ ('0' * kEachByte);
+            count += static_cast<std::size_t>(std::countr_zero(others)) >> 3;
+            if (others != 0) [[likely]] {
+                return count;
+            }
+        }
+    }
+    std::uint64_t Append(const char* text, std::size_t count, std::uint64_t value) const noexcept {
+        for (; count > 8; count -= 8, text += 8) {
+            value = value * kPowers[8] + BlockValue(load(text, 0), 8);
+        }
+        return value * kPowers[count] + BlockValue(load(text, 0), count);
+    }
+    // UnitReader::ExponentPart from one block: the letter, the sign and up to three digits
+    // are taken apart in registers rather than through a load at each step.
+    bool ExponentPart(const char* text, std::int32_t& written) const noexcept {
+        const std::uint64_t block = load(text, 0);
+        const auto letter = static_cast<std::uint32_t>(block & 0xFF) | 0x20;
+        const auto sign = static_cast<std::uint32_t>(block >> 8) & 0xFF;
+        const bool negative = sign == '-';
+        const bool skip = negative | (sign == '+') | (sign == ' ');
+        const std::uint64_t digits = block >> (8 + 8 * static_cast<std::uint32_t>(skip));
+        const std::size_t length = LeadingClear(NonDigits(digits));  // the shifted-in 0 stop it
+        const bool hasLetter = (letter == 'e') | (letter == 'd');
+        // Up to three digits the value never passes 340 before a step; longer runs go one by one
+        // (only after a letter: without one the bytes may lie beyond the NUL).
+        if (length > 3) [[unlikely]] {
+            if (!hasLetter) {
+                return false;
+            }
+            written = ExponentDigits(text + 1 + static_cast<std::size_t>(skip));
+        } else {
+            written = static_cast<std::int32_t>(BlockValue(digits, length));
+        }
+        written = negative ? -written : written;
+        return hasLetter & (length != 0);
+    }
+    std::uint64_t AppendLong(const char* text, std::size_t count,
+                             std::uint64_t value) const noexcept {
+        for (; count > 16; count -= 8, text += 8) {
+            value = value * kPowers[8] + BlockValue(load(text, 0), 8);
+        }
+        const std::size_t first = count < 8 ? count : 8;
+        const std::size_t second = count - first;
+        value = value * kPowers[first] + BlockValue(load(text, 0), first);
+        return value * kPowers[second] + BlockValue(load(text, 8), second);
+    }
+};
+
+std::uint64_t LoadOrdered(std::uint64_t block) noexcept {
+    if constexpr (std::endian::native == std::endian::big) {
+        block = __builtin_bswap64(block);
+    }
+    return block;
+}
+
+// A text of which the 16 bytes from any place up to its NUL may be read (initialised, any value).
+struct PaddedLoad {
+    std::uint64_t operator()(const char* text, std::size_t offset) const noexcept {
+        std::uint64_t block = 0;
+        std::memcpy(&block, text + offset, sizeof block);
+        return LoadOrdered(block);
+    }
+};
+
+// A text readable up to and including `last`; what lies beyond reads as NUL.
+struct BoundedLoad {
+    const char* last;
+    std::uint64_t operator()(const char* text, std::size_t offset) const noexcept {
+        std::uint64_t block = 0;
+        const auto room = static_cast<std::size_t>(last - text);  // text never passes last
+        if (offset <= room) {
+            const std::size_t readable = room - offset + 1;
+            std::memcpy(&block, text + offset, readable < sizeof block ? readable : sizeof block);
+        }
+        return LoadOrdered(block);
+    }
+};
+
+template <class Unit>
+bool IsBlank(Unit unit) noexcept {
+    return unit == ' ' || (unit >= 9 && unit <= 13);
+}
+
+// Branches only where the outcome is the same for most values of a list: the sign, the point and
+// the fraction's zeros are selected rather than branched on (each run helper gives 0 at a
+// character that is not its own), and so are the exponent's letter and sign in the block reader.
+template <class Unit, class Reader>
+double Parse(const Unit* text, const Reader& reader) noexcept {
+    while (IsBlank(*text)) {
         ++text;
     }
-    // Without a branch: the signs of a list of values are unpredictable.
     const bool negative = *text == '-';
     text += negative || *text == '+' ? 1 : 0;
-    // Mantissa: leading zeros only shift the exponent, 17 digits are kept, later ones before the
-    // point raise the exponent and are dropped.
-    std::uint64_t digits = 0;
-    std::int32_t stored = 0;
-    std::int64_t exponent = 0;
-    const Unit* const integerStart = text;
-    while (*text == '0') {
-        ++text;
-    }
-    text = TakeDigits(text, limit, digits, stored);
-    for (; IsDigit(*text); ++text) {
-        ++exponent;
-    }
-    bool anyDigit = text != integerStart;
-    if (*text == '.') {
-        const Unit* const fractionStart = ++text;
-        if (stored == 0) {
-            for (; *text == '0'; ++text) {
-                --exponent;
-            }
-        }
-        const Unit* const significant = text;
-        text = TakeDigits(text, limit, digits, stored);
-        exponent -= text - significant;
-        while (IsDigit(*text)) {
-            ++text;
-        }
-        anyDigit = anyDigit || text != fractionStart;
-    }
-    if (stored == 0) {
+    // Mantissa: an integer run of digits and, after a '.', a fraction run.
+    const Unit* integer = text;
+    std::size_t integerLength = reader.DigitRun(integer);
+    text += integerLength;
+    const Unit* fraction = text + (*text == '.' ? 1 : 0);
+    std::size_t fractionLength = reader.LongDigitRun(fraction);  // 0 without a point
+    text = fraction + fractionLength;
+    const bool anyDigit = integerLength + fractionLength != 0;
+    // Zeros before the first nonzero digit are not stored; those after the point lower the
+    // exponent. (A zero run never passes the digit run that holds it.)
+    const std::size_t integerZeros = reader.ZeroRun(integer);
+    integer += integerZeros;
+    integerLength -= integerZeros;
+    const std::size_t fractionZeros = integerLength == 0 ? reader.ZeroRun(fraction) : 0;
+    fraction += fractionZeros;
+    fractionLength -= fractionZeros;
+    // 17 digits are stored; each stored one after the point lowers the exponent, each later one
+    // before the point raises it, and the rest are dropped.
+    constexpr std::size_t kMaxDigits = 17;
+    const std::size_t storedInteger = std::min(integerLength, kMaxDigits);
+    const std::size_t storedFraction = std::min(fractionLength, kMaxDigits - storedInteger);
+    if (storedInteger + storedFraction == 0) {
         return negative && anyDigit ? -0.0 : 0.0;
     }
-    if (*text == 'e' || *text == 'E' || *text == 'd' || *text == 'D') {
-        ++text;
-        bool exponentNegative = false;
-        if (*text == '+' || *text == ' ') {
-            ++text;
-        } else if (*text == '-') {
-            exponentNegative = true;
-            ++text;
-        }
-        if (IsDigit(*text)) {
-            std::int32_t written = 0;
-            for (; IsDigit(*text); ++text) {
-                if (written <= kExponentLimit) {
-                    written = written * 10 + static_cast<std::int32_t>(*text - '0');
-                }
-            }
-            if (exponentNegative) {
-                written = -written;
-            }
-            exponent = written >= -kExponentLimit && written <= kExponentLimit
-                           ? exponent + written
-                           : written;
-        }
+    std::int64_t exponent = static_cast<std::int64_t>(integerLength - storedInteger) -
+                            static_cast<std::int64_t>(storedFraction + fractionZeros);
+    std::uint64_t digits = reader.Append(integer, storedInteger, 0);
+    digits = reader.AppendLong(fraction, storedFraction, digits);
+    std::int32_t written = 0;
+    if (reader.ExponentPart(text, written)) {
+        exponent = written >= -kExponentLimit && written <= kExponentLimit ? exponent + written
+                                                                           : written;
     }
     // Clamped only so that it fits; the core gives 0.0 below -340 and infinity above 308.
     const auto fitted = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(exponent, kScaleMin - 1, kScaleMax + 1));
     const double magnitude = DecimalToDouble(digits, fitted);
-    return negative ? -magnitude : magnitude;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                                 (static_cast<std::uint64_t>(negative) << 63));
 }
 
 }  // namespace
@@ -338,16 +480,18 @@ double DecimalToDouble(std::uint64_t digits, std::int32_t exponent) noexcept {
     return Assemble(value);
 }
 
-double StringToDouble(const char* text) noexcept {
-    return Parse(text, static_cast<const char*>(nullptr));
-}
+double StringToDouble(const char* text) noexcept { return Parse(text, UnitReader<char>{}); }
 
 double StringToDouble(const char* text, std::uint32_t length) noexcept {
-    return Parse(text, text + length);
+    return Parse(text, BlockReader<BoundedLoad>{{text + length}});
+}
+
+double PaddedStringToDouble(const char* text) noexcept {
+    return Parse(text, BlockReader<PaddedLoad>{});
 }
 
 double WideStringToDouble(const char16_t* text) noexcept {
-    return Parse(text, static_cast<const char16_t*>(nullptr));
+    return Parse(text, UnitReader<char16_t>{});
 }
 
 double TextToDouble(const char16_t* text) noexcept {

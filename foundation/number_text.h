@@ -12,6 +12,9 @@ double StringToDouble(const char* text) noexcept;
 // The same for a text whose first `length` bytes may all be read (it still ends at its first
 // NUL, which lies at or before text[length]); reads ahead in blocks of eight.
 double StringToDouble(const char* text, std::uint32_t length) noexcept;
+// The same for a text after whose NUL at least 15 more initialised bytes may be read (their
+// values do not matter); reads in blocks of eight without a bound, the quickest form.
+double PaddedStringToDouble(const char* text) noexcept;
 // The same on UTF-16 units; a unit counts only as the character of its whole value.
 double WideStringToDouble(const char16_t* text) noexcept;
 // WideStringToDouble, with 0.0 for a null pointer.

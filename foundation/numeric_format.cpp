@@ -59,9 +59,13 @@ double NumericFormatImp::Float64ParseN(const char16_t* text, const std::int32_t&
 }
 
 double NumericFormatImp::Float64Parse(const char16_t* text, const char16_t*& end) {
-    const std::uint32_t length = NumericTokenCopy(text, token, end);
-    if (IsDigitOrPoint(token[token[0] == '-' ? 1 : 0])) {
-        return StringToDouble(token, length);  // the common case: no special text
+    // Read through a padded copy, which the parser takes eight bytes at a time; the token
+    // itself stays in the object.
+    PaddedNumericToken padded = {};
+    NumericTokenCopy(text, padded, end);
+    std::memcpy(token, padded, sizeof token);
+    if (IsDigitOrPoint(padded[padded[0] == '-' ? 1 : 0])) {
+        return PaddedStringToDouble(padded);  // the common case: no special text
     }
     if (std::strcmp(token, "NaN") == 0) {
         return std::numeric_limits<double>::quiet_NaN();
@@ -72,7 +76,7 @@ double NumericFormatImp::Float64Parse(const char16_t* text, const char16_t*& end
     if (std::strcmp(token, "-INF") == 0) {
         return -std::numeric_limits<double>::infinity();
     }
-    return StringToDouble(token, length);
+    return PaddedStringToDouble(padded);
 }
 
 std::int32_t NumericFormatImp::Int32ParseN(const char16_t* text, const std::int32_t& count) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -275,6 +276,28 @@ TEST(NumericTokenCopy, StopsAtBlanksNulAndSixtyUnits) {
     EXPECT_EQ(NumericTokenCopy(longText.c_str(), token, end), 60u);
     EXPECT_EQ(end, longText.c_str() + 60);
     EXPECT_EQ(std::string(token), std::string(60, '9'));
+}
+
+// The padded form copies the same token and leaves the NUL and 15 more NUL bytes after it, also
+// behind a token of the full 60 units and over a buffer that held other bytes.
+TEST(NumericTokenCopy, PaddedFormEndsInSixteenNuls) {
+    const std::u16string texts[] = {u"12\u01355 x", u"", u"1234567\t", u"12345678\n",
+                                    u"123456789", std::u16string(70, u'9'),
+                                    std::u16string(59, u'8') + u" 1"};
+    for (const auto& text : texts) {
+        PaddedNumericToken padded;
+        std::memset(padded, 'z', sizeof padded);
+        NumericToken plain;
+        const char16_t* end = nullptr;
+        const char16_t* plainEnd = nullptr;
+        const std::uint32_t count = NumericTokenCopy(text.c_str(), padded, end);
+        EXPECT_EQ(count, NumericTokenCopy(text.c_str(), plain, plainEnd));
+        EXPECT_EQ(end, plainEnd);
+        EXPECT_EQ(std::string(padded, count), std::string(plain));
+        for (std::uint32_t k = 0; k < 16; ++k) {
+            EXPECT_EQ(padded[count + k], 0) << count << " + " << k;
+        }
+    }
 }
 
 TEST(NumericTokenTranslate, DropsGroupingThenMapsSeparatorAndExponent) {

@@ -246,6 +246,86 @@ TEST(StringToDouble, ReadAheadFormMatches) {
     EXPECT_EQ(StringToDouble("0.12345678:12345678", 19), 0.12345678);
 }
 
+// The padded form reads 16 bytes past any place up to the NUL and takes the exponent apart in
+// registers: it reads what the C-string form reads whatever the bytes after the NUL hold, on
+// every length of digit run, zero run and exponent.
+TEST(StringToDouble, PaddedFormMatches) {
+    std::mt19937 random(23);
+    const char* const signs[] = {"", "-", "+"};
+    const char* const exponentSigns[] = {"", "-", "+", " ", "+-", "--"};
+    const char letters[] = {'e', 'E', 'd', 'D', 'x', '.', '\0'};
+    auto digitsOf = [&](std::uint32_t count, char first) {
+        std::string run;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            run += k == 0 && first != 0 ? first : static_cast<char>('0' + random() % 10);
+        }
+        return run;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        std::string text = signs[random() % 3];
+        text += digitsOf(random() % 22, random() % 3 == 0 ? '0' : 0);
+        if (random() % 4 != 0) {
+            text += '.';
+            text += std::string(random() % 3 == 0 ? random() % 12 : 0, '0');
+            text += digitsOf(random() % 22, 0);
+        }
+        const char letter = letters[random() % sizeof letters];
+        if (letter != 0) {
+            text += letter;
+            text += exponentSigns[random() % 6];
+            text += std::string(random() % 4 == 0 ? random() % 10 : 0, '0');
+            text += digitsOf(random() % 6, 0);
+        }
+        if (text.size() > 60) {
+            text.resize(60);
+        }
+        char padded[60 + 16];
+        std::memset(padded, '0' + static_cast<int>(random() % 10), sizeof padded);  // any value
+        std::memcpy(padded, text.c_str(), text.size() + 1);
+        const double plain = StringToDouble(text.c_str());
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(plain),
+                  std::bit_cast<std::uint64_t>(PaddedStringToDouble(padded)))
+            << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(plain),
+                  std::bit_cast<std::uint64_t>(
+                      StringToDouble(text.c_str(), static_cast<std::uint32_t>(text.size()))))
+            << text;
+    }
+}
+
+// Exponent parts of every length and form, the same through all four readers.
+TEST(StringToDouble, ExponentForms) {
+    struct Case {
+        const char* text;
+        double expect;
+    };
+    const Case cases[] = {
+        {"1e0000005", 1e5},
+        {"1e+0000000000000000300", 1e300},
+        {"1e3410", std::numeric_limits<double>::infinity()},  // stops at 341, which replaces
+        {"1e-0341", 0.0},
+        {"5e-324", 4.9406564584124654e-324},
+        {"1.5e 12", 1.5e12},
+        {"1e+-5", 1.0},
+        {"2d-3", 0.002},
+        {"2D+003", 2000.0},
+        {"1E", 1.0},
+        {"7e-", 7.0},
+        {"1.25e1x", 12.5},
+        {"-1e2", -100.0},
+    };
+    for (const auto& c : cases) {
+        char padded[60 + 16] = {};
+        std::strcpy(padded, c.text);
+        const std::u16string wide(c.text, c.text + std::strlen(c.text));
+        ExpectBits(StringToDouble(c.text), c.expect, c.text);
+        ExpectBits(StringToDouble(c.text, static_cast<std::uint32_t>(std::strlen(c.text))),
+                   c.expect, c.text);
+        ExpectBits(PaddedStringToDouble(padded), c.expect, c.text);
+        ExpectBits(WideStringToDouble(wide.c_str()), c.expect, c.text);
+    }
+}
+
 // Against a correctly rounding converter: never more than one unit in the last place apart.
 TEST(StringToDouble, WithinOneUlpOfFromChars) {
     std::mt19937_64 random(7);
