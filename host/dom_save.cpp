@@ -183,7 +183,15 @@ void Save::Replace(const xercesc::DOMDocument* document, bool pretty,
     temp.Complete();
     // The held file cannot stay open over the replacement: Windows refuses to replace an
     // unshared open file, and on POSIX its lock would stay on the old file.
-    if (output) output->Close();
+    if (output) {
+        try {
+            output->Close();
+        } catch (...) {
+            // The handle is gone all the same: hold the file again before giving up.
+            if (lockFile) OutputOpen(1);
+            throw;
+        }
+    }
     const bool moved = temp.MoveOver(target, targetExists);
     const std::uint32_t moveError = oq::platform::LastErrorGet();
     if (lockFile) OutputOpen(1);

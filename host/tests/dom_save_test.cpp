@@ -370,6 +370,17 @@ TEST_F(FailedSaveTest, TemporaryNameFailure) {
     ExpectUntouched();
 }
 
+// The held file is let go just before the replacement; a failure of that close still leaves it
+// held again, with the old bytes and no temporary file.
+TEST_F(FailedSaveTest, CloseFailureOfTheHeldFile) {
+    DocumentPtr document = ListDocument(2);
+    // The first close is the temporary file's, the second the held file's.
+    oq::platform::fault::CloseFailNth(2);
+    const ToIntMsgVq error = WriteFailure(document.get());
+    EXPECT_EQ(error.CodeGet(), 80u);
+    ExpectUntouched();
+}
+
 TEST_F(FailedSaveTest, CacheAllocationFailure) {
     DocumentPtr document = ListDocument(2);
     oq::platform::fault::AllocFailAtLeast(4096);
