@@ -7,8 +7,10 @@ void MutexOwner::Acquired() {
     owner_.store(CallerThreadId());
 }
 
-void MutexOwner::Releasing() {
+bool MutexOwner::Releasing() {
+    if (!IsCaller()) return false;
     if (--depth_ == 0) owner_.store(0);
+    return true;
 }
 
 bool MutexOwner::IsCaller() const {

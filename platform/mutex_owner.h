@@ -16,8 +16,9 @@ class MutexOwner {
 public:
     // The caller has just taken the system lock.
     void Acquired();
-    // The caller is about to release the system lock.
-    void Releasing();
+    // The caller is about to release the system lock: true when it holds it, false (nothing
+    // changes, and the system lock must not be released) for any other thread.
+    bool Releasing();
     // True only when the calling thread holds the lock.
     bool IsCaller() const;
 

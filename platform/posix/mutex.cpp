@@ -45,8 +45,8 @@ bool Mutex::TryLock() {
 }
 
 void Mutex::Unlock() {
-    impl_->owner.Releasing();
-    pthread_mutex_unlock(&impl_->mutex);
+    // Only the holder releases: a thread that holds nothing would corrupt the lock.
+    if (impl_->owner.Releasing()) pthread_mutex_unlock(&impl_->mutex);
 }
 
 bool Mutex::IsOwnedByCaller() const { return impl_->owner.IsCaller(); }

@@ -45,5 +45,25 @@ TEST(Mutex, IsRecursiveAndKnowsItsOwner) {
     EXPECT_FALSE(mutex.IsOwnedByCaller());
 }
 
+// Only the holder releases: an Unlock from another thread leaves the holder's lock and depth.
+TEST(Mutex, UnlockFromAnotherThreadLeavesTheHolder) {
+    Mutex mutex;
+    mutex.Lock();
+    OnOtherThread([&] {
+        mutex.Unlock();
+        return true;
+    });
+    EXPECT_TRUE(mutex.IsOwnedByCaller());
+    EXPECT_FALSE(OnOtherThread([&] { return mutex.TryLock(); }));
+    mutex.Unlock();
+    EXPECT_FALSE(mutex.IsOwnedByCaller());
+    mutex.Unlock();  // not held: nothing to release
+    EXPECT_TRUE(OnOtherThread([&] {
+        if (!mutex.TryLock()) return false;
+        mutex.Unlock();
+        return true;
+    }));
+}
+
 }  // namespace
 }  // namespace oq::platform

@@ -35,8 +35,8 @@ bool Mutex::TryLock() {
 }
 
 void Mutex::Unlock() {
-    impl_->owner.Releasing();
-    LeaveCriticalSection(&impl_->section);
+    // Only the holder releases: a thread that holds nothing would corrupt the lock.
+    if (impl_->owner.Releasing()) LeaveCriticalSection(&impl_->section);
 }
 
 bool Mutex::IsOwnedByCaller() const { return impl_->owner.IsCaller(); }
