@@ -152,6 +152,14 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
     std::string native;
     if (!NativePath(path, native)) return -1;
     if (detail::OpenFaultInjected()) return -1;
+    // _wopen refuses write access to a read-only file (root could write it, and O_TRUNC would
+    // empty it): the owner-write bit is checked first.
+    struct stat existing;
+    if ((flags & (kCrtWrOnly | kCrtRdWr)) != 0 && Stat(native, existing, true) &&
+        S_ISREG(existing.st_mode) && IsReadOnly(existing)) {
+        errno = EACCES;
+        return -1;
+    }
     // Without the write permission the file is created read-only; else the umask decides.
     const mode_t permissions = (mode & kCrtModeWrite) != 0 ? 0666 : 0444;
     int fd;

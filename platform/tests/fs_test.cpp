@@ -203,6 +203,22 @@ TEST_F(FsTest, CreatedWithoutWritePermissionIsReadOnly) {
     EXPECT_TRUE(info.readOnly);
 }
 
+// _wopen refuses write access to a read-only file, so a truncating open cannot empty it; on
+// POSIX the owner-write bit is checked, since root could write the file anyway.
+TEST_F(FsTest, CrtOpenRefusesWriteAccessToAReadOnlyFile) {
+    WriteFile("ro", "keep");
+    ClearOwnerWrite("ro");
+    for (int access : {kCrtWrOnly, kCrtRdWr}) {
+        errno = 0;
+        EXPECT_EQ(Open("ro", access | kCrtTrunc | kCrtBinary), -1) << access;
+        EXPECT_EQ(errno, EACCES) << access;
+    }
+    EXPECT_EQ(ReadFile("ro"), "keep");
+    const int reader = Open("ro", kCrtRdOnly);
+    EXPECT_GE(reader, 0);
+    CrtClose(reader);
+}
+
 TEST_F(FsTest, PermissionsCopyCopiesTheModeBitsOrTheReadOnlyAttribute) {
     WriteFile("from", "x");
     WriteFile("to", "y");
