@@ -373,7 +373,8 @@ std::uint32_t StringBase<Unit, Locale>::Copy(Unit* destination, std::uint32_t co
     const std::uint32_t length = Length();
     if (start > length) ThrowStringOffset1043();
     count = std::min(count, length - start);
-    if (count != 0) std::char_traits<Unit>::copy(destination, begin + start, count);
+    // The destination may lie in this string's own buffer.
+    if (count != 0) std::char_traits<Unit>::move(destination, begin + start, count);
     return count;
 }
 

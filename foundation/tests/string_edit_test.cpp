@@ -172,6 +172,16 @@ TEST(StringEdit, ResizeAndCopy) {
     ExpectThrownAt<OutOfRange2>([&] { s.Copy(out, 1, 3); }, "StringBase", 1043);
 }
 
+TEST(StringEdit, CopyIntoItsOwnBuffer) {
+    // Overlapping ranges both ways (ASan reports an overlapping memcpy).
+    String down(u"abcdef");
+    EXPECT_EQ(down.Copy(down.Begin(), 4, 1), 4u);
+    EXPECT_EQ(Text(down), u"bcdeef");
+    String up(u"abcdef");
+    EXPECT_EQ(up.Copy(up.Begin() + 1, 4, 0), 4u);
+    EXPECT_EQ(Text(up), u"aabcdf");
+}
+
 TEST(StringEdit, AccessIsUnchecked) {
     String s(u"abc");
     EXPECT_EQ(*s[1], u'b');
