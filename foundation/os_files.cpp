@@ -224,6 +224,7 @@ void TreeDelete(const String& path) {
 }
 
 void TreeCopy(const String& source, const String& target) {
+    if (!DirectoryExists(source)) OQ_THROW(NonexistentException(), "path", 686);
     if (IsSameOrInside(target, source)) OQ_THROW(InvalidArgument(), "path", 690);
     CopyTree(source, target);
 }

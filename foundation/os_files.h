@@ -38,8 +38,9 @@ void DirectoryCreateWithParents(const String& path);
 // 680) with everything in it. Links are removed themselves, never followed.
 void TreeDelete(const String& path);
 // Copies the directory `source` with its files and subdirectories into `target`, creating it
-// with its parents. A target that is the source or lies inside it (compared without case)
-// throws InvalidArgument (690). Directory links are not followed.
+// with its parents. A source that is not an existing directory throws NonexistentException
+// (686), before anything is created. A target that is the source or lies inside it (compared
+// without case) throws InvalidArgument (690). Directory links are not followed.
 void TreeCopy(const String& source, const String& target);
 
 // Copies the file `source` (NonexistentException 767 when it is not a file) to the absolute

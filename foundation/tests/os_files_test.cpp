@@ -142,6 +142,15 @@ TEST_F(OsFilesTest, TreeCopyRefusesATargetInsideTheSource) {
     EXPECT_EQ(EntryCount("src/sub"), 0u);
 }
 
+TEST_F(OsFilesTest, TreeCopyOfAMissingOrFileSourceFailsAndCreatesNothing) {
+    Write("file", "x");
+    for (const char* source : {"missing", "file"}) {
+        ExpectThrownAt<NonexistentException>([&] { TreeCopy(Path(source), Path("copy")); },
+                                             "path", 686);
+        EXPECT_FALSE(fs::exists(dir.Path() / "copy"));
+    }
+}
+
 TEST_F(OsFilesTest, TreeCopyCopiesFilesAndDirectories) {
     WriteSourceTree();
     TreeCopy(Path("src"), Path("copy/deep"));
