@@ -2,17 +2,20 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "foundation/binary_file.h"
 #include "foundation/dir_list.h"
 #include "foundation/exception.h"
 #include "foundation/message_exception.h"
+#include "foundation/numeric_cast.h"
 #include "foundation/os_error.h"
 #include "foundation/path.h"
 #include "foundation/text_compare.h"
 #include "platform/current_dir.h"
 #include "platform/fs.h"
 #include "platform/last_error.h"
+#include "platform/link_target.h"
 
 namespace oq::rgo::osdep {
 namespace {
@@ -234,22 +237,28 @@ void FileCopy(const String& source, const String& target) {
     if (!PathIsAbsolute(target) || DirectoryExists(target)) {
         OQ_THROW(InvalidArgument(), "path", 770);
     }
+    // A link is written through: the file it names is replaced, the link stays.
+    std::u16string named;
+    if (!platform::LinkTargetResolve(target.CStr(), named)) {
+        OQ_THROW(FileWriteFailed(), "path", 798);
+    }
+    const String replaced(named.data(), NumericCast<std::uint32_t>(named.size()));
     platform::PathInfo targetInfo;
-    const bool replacing = platform::PathInfoGet(target.CStr(), targetInfo);
+    const bool replacing = platform::PathInfoGet(replaced.CStr(), targetInfo);
     // A read-only target cannot be replaced.
     if (replacing && targetInfo.readOnly) OQ_THROW(FileWriteFailed(), "path", 798);
 
     BinaryFile from;
     from.Open(source, BinaryFile::kRead);
     TemporaryFile temporary;
-    OpenTemporaryBeside(target, temporary);
+    OpenTemporaryBeside(replaced, temporary);
     CopyContent(from, temporary.file);
     // Windows refuses to replace a file that is open, and the source may be the target.
     from.Close();
     temporary.file.Flush();
     if (!temporary.file.Close() ||
-        (replacing && !platform::PermissionsCopy(target.CStr(), temporary.path.CStr())) ||
-        !platform::FileMove(temporary.path.CStr(), target.CStr())) {
+        (replacing && !platform::PermissionsCopy(replaced.CStr(), temporary.path.CStr())) ||
+        !platform::FileMove(temporary.path.CStr(), replaced.CStr())) {
         OQ_THROW(FileWriteFailed(), "path", 798);
     }
     temporary.kept = true;

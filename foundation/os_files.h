@@ -46,7 +46,8 @@ void TreeCopy(const String& source, const String& target);
 // Copies the file `source` (NonexistentException 767 when it is not a file) to the absolute
 // path `target`, which must not be a directory (InvalidArgument 770). The copy is written to a
 // temporary file in the target's folder and renamed over the target, which keeps its
-// permissions; a failure leaves the target as it was. Read and write failures throw
+// permissions; a failure leaves the target as it was. A target that is a symbolic link is
+// written through: the file it names is replaced and the link stays. Read and write failures throw
 // FileReadFailed (795) and FileWriteFailed (798).
 void FileCopy(const String& source, const String& target);
 

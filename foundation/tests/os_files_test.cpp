@@ -99,6 +99,17 @@ TEST_F(OsFilesTest, FileCopyReplacesTheContentAndKeepsTheTargetsPermissions) {
     EXPECT_EQ(Read("new").size(), 40000u);
 }
 
+TEST_F(OsFilesTest, FileCopyOntoALinkReplacesTheFileItNames) {
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine makes no symbolic links";
+    Write("source", "new");
+    Write("named", "old");
+    fs::create_symlink(dir.Path() / "named", dir.Path() / "link");
+    FileCopy(Path("source"), Path("link"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "link"));
+    EXPECT_EQ(Read("named"), "new");
+    EXPECT_EQ(EntryCount(), 3u);
+}
+
 TEST_F(OsFilesTest, FileCopyChecksItsPaths) {
     Write("f", "x");
     fs::create_directory(dir.Path() / "d");
