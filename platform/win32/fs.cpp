@@ -98,6 +98,12 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
         errno = EINVAL;
         return -1;
     }
+    // Windows refuses write access to a read-only file with EACCES; wine lets root have it, and
+    // a truncating open would then empty the file.
+    if ((flags & (kCrtWrOnly | kCrtRdWr)) != 0 && win32::IsReadOnlyFile(path)) {
+        errno = EACCES;
+        return -1;
+    }
     // Not inherited by child processes, as O_CLOEXEC on POSIX.
     return _wopen(W(path), flags | _O_NOINHERIT, mode & (_S_IREAD | _S_IWRITE));
 }
