@@ -34,4 +34,7 @@ wineserver -p >/dev/null 2>&1 </dev/null || true
 wine wineboot >/dev/null 2>&1 </dev/null
 # Windows 10, which answers GetVersionEx with 6.2 to programs without a manifest.
 wine winecfg -v win10 >/dev/null 2>&1 </dev/null
+# Now and then wine fails to start a test program (it exits at once, printing nothing) or hangs
+# one; the mingw test preset therefore gives each test up to three runs of at most 60 s each.
+# A test that fails for a reason of its own fails all three.
 ctest --preset mingw
