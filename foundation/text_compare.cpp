@@ -80,6 +80,10 @@ int CompareNoCaseInvariant(const char16_t* a, const char16_t* aEnd, const char16
     return CompareFolded(a, aEnd, b, bEnd, [](char16_t unit) { return platform::ToUpper(unit); });
 }
 
+int CompareNoCaseInvariant(const char16_t* a, const char16_t* b) {
+    return CompareNoCaseInvariant(a, TextEnd(a), b, TextEnd(b));
+}
+
 int CompareNoCaseInvariant(const char* a, const char* aEnd, const char* b, const char* bEnd) {
     // _strnicmp in the C locale: ASCII letters lower-cased, every other byte as it is.
     return CompareFolded(a, aEnd, b, bEnd, [](unsigned char byte) {

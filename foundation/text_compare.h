@@ -27,6 +27,8 @@ int CompareOrdinal(const char* a, const char* aEnd, const char* b, const char* b
 int CompareNoCaseInvariant(const char16_t* a, const char16_t* aEnd, const char16_t* b,
                            const char16_t* bEnd);
 int CompareNoCaseInvariant(const char* a, const char* aEnd, const char* b, const char* bEnd);
+// The wide fold over two NUL-terminated texts, stopping at the first 0 unit.
+int CompareNoCaseInvariant(const char16_t* a, const char16_t* b);
 
 // CompareString's result: 1/2/3 to -1/0/1, anything else (a failed call) to 0.
 constexpr int MapCompareStringResult(int result) {

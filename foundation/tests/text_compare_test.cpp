@@ -103,6 +103,11 @@ TEST(TextCompare, LocaleIndependentFolds) {
     for (const auto& c : wide) {
         EXPECT_EQ(CompareNoCaseInvariant(c.a.data(), End(c.a), c.b.data(), End(c.b)), c.expected);
     }
+    // The C-string form folds the same way and stops at the first 0 unit.
+    EXPECT_EQ(CompareNoCaseInvariant(u"Stra\u00C9e", u"STRA\u00E9E"), 0);
+    EXPECT_GT(CompareNoCaseInvariant(u"_", u"A"), 0);
+    EXPECT_LT(CompareNoCaseInvariant(u"ab", u"ABC"), 0);
+    EXPECT_EQ(CompareNoCaseInvariant(std::u16string_view(u"a\0b", 3).data(), u"A"), 0);
     // Only ASCII letters fold in narrow text, as _strnicmp in the C locale.
     const Texts<char> narrow[] = {{"AbC", "aBc", 0}, {"\xC3\xA9", "\xC3\x89", 1}, {"a", "AB", -1}};
     for (const auto& c : narrow) {
