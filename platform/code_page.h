@@ -21,4 +21,13 @@ enum : std::uint32_t {
 int ToNarrow(std::uint32_t codePage, const char16_t* text, int length, char* out, int capacity);
 int ToWide(std::uint32_t codePage, const char* text, int length, char16_t* out, int capacity);
 
+// Fault seam for tests, per thread, reset in every fixture.
+namespace fault {
+// The k-th call from now of ToNarrow or ToWide (measuring or converting) fails with
+// kErrorNoUnicodeTranslation.
+void CodePageFailNth(std::uint32_t k);
+// Switches the code-page fault off.
+void CodePageReset();
+}  // namespace fault
+
 }  // namespace oq::platform

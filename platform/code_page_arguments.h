@@ -11,4 +11,8 @@ namespace oq::platform::detail {
 bool CodePageArgumentsValid(std::uint32_t codePage, const void* text, int length, const void* out,
                             int capacity);
 
+// True when the code-page fault seam fails this call; each backend asks it after the argument
+// rules, before the conversion.
+bool CodePageFaultInjected();
+
 }  // namespace oq::platform::detail

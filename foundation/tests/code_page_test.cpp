@@ -5,7 +5,9 @@
 #include <string>
 
 #include "foundation/exception.h"
+#include "foundation/os_error.h"
 #include "foundation/tests/expect_thrown.h"
+#include "platform/code_page.h"
 #include "platform/testing/ansi_code_page.h"
 
 namespace oq::rgo::osdep {
@@ -68,6 +70,31 @@ TEST(CodePage, AnsiIsUtf8WithSurrogatePairsAndReplacement) {
     EXPECT_EQ(Wide("\xFF", ""), u"\uFFFD");
     EXPECT_EQ(Wide("a\xE2\x82\xAC\xF0\x9F\x98\x80", ""), u"a\u20AC\xD83D\xDE00");
 #endif
+}
+
+TEST(CodePage, AFailedSystemCallThrowsWinErrorAtItsLine) {
+    // The measuring call is the first from now, the converting call the second; a partial array
+    // is released (LeakSanitizer sees it otherwise).
+    const std::u16string_view units = u"abc";
+    const std::string_view bytes = "abc";
+    const struct {
+        std::uint32_t nth, narrowLine, wideLine;
+    } cases[] = {{1, 166, 148}, {2, 176, 158}};
+    for (const auto& c : cases) {
+        platform::fault::CodePageFailNth(c.nth);
+        ExpectThrownAt<WinError>([&] { WideToAnsi(units.data(), units.data() + 3, ""); },
+                                 "WideToAnsi", c.narrowLine);
+        platform::fault::CodePageFailNth(c.nth);
+        try {
+            AnsiToWide(bytes.data(), bytes.data() + 3, "cp932");
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const WinError& e) {
+            EXPECT_EQ(e.NativeCode(), 1113u);
+            EXPECT_STREQ(e.File(), "AnsiToWide");
+            EXPECT_EQ(e.Line(), c.wideLine);
+        }
+    }
+    EXPECT_EQ(Narrow(u"abc", ""), "abc");  // the seam fails one call only
 }
 
 TEST(CodePage, UsAsciiAndShiftJis) {

@@ -169,6 +169,7 @@ int Convert(std::uint32_t codePage, const In* text, int length, Out* out, int ca
     if (!detail::CodePageArgumentsValid(codePage, text, length, out, capacity)) {
         return Fail(kErrorInvalidParameter);
     }
+    if (detail::CodePageFaultInjected()) return Fail(kErrorNoUnicodeTranslation);
     Sink<Out> sink(out, capacity);
     switch (codePage) {
         case kCodePageAnsi:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/alloc.h"
+#include "platform/code_page.h"
 #include "platform/fs.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 void ResetFaults() {
     oq::platform::fault::AllocReset();
     oq::platform::fault::FileReset();
+    oq::platform::fault::CodePageReset();
 }
 
 class FaultReset : public testing::EmptyTestEventListener {

@@ -35,6 +35,7 @@ int ToNarrow(std::uint32_t codePage, const char16_t* text, int length, char* out
     if (!detail::CodePageArgumentsValid(codePage, text, length, out, capacity)) {
         return Fail(kErrorInvalidParameter);
     }
+    if (detail::CodePageFaultInjected()) return Fail(kErrorNoUnicodeTranslation);
     const UINT system = SystemCodePage(codePage);
     return WideCharToMultiByte(system, NarrowFlags(system), win32::W(text), length,
                                capacity > 0 ? out : nullptr, capacity, nullptr, nullptr);
@@ -44,6 +45,7 @@ int ToWide(std::uint32_t codePage, const char* text, int length, char16_t* out, 
     if (!detail::CodePageArgumentsValid(codePage, text, length, out, capacity)) {
         return Fail(kErrorInvalidParameter);
     }
+    if (detail::CodePageFaultInjected()) return Fail(kErrorNoUnicodeTranslation);
     return MultiByteToWideChar(SystemCodePage(codePage), 0, text, length,
                                capacity > 0 ? win32::W(out) : nullptr, capacity);
 }
