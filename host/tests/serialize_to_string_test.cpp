@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <xercesc/dom/DOMComment.hpp>
@@ -8,6 +9,8 @@
 #include "host/replace_all.h"
 #include "host/serialize_to_string.h"
 #include "host/tests/dom_document_util.h"
+#include "platform/current_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
@@ -34,6 +37,28 @@ TEST(SerializeToString, CarriageReturnsBecomeReferences) {
               u"<root><v>a&#xD;\nb</v><!--c&#xD;d--></root>");
     oq::xml::dom::SerializeToString(document.get(), true, nullptr, nullptr, text);
     EXPECT_NE(Std(text).find(u"\n  <v>a&#xD;\nb</v>"), std::u16string::npos) << "pretty";
+}
+
+// Serialising makes no writer and opens no file: the current folder, with a file in it, stays
+// as it was.
+TEST(SerializeToString, TouchesNoFile) {
+    oq::testing::TempDir dir;
+    dir.Write("h.qrv", "old header");
+    std::u16string cwd;
+    ASSERT_TRUE(oq::platform::CurrentDirectoryGet(cwd));
+    ASSERT_TRUE(oq::platform::CurrentDirectorySet(dir.Wide().c_str()));
+    const auto document = Document(u"a\r\nb");
+    String text;
+    oq::xml::dom::SerializeToString(document.get(), true, nullptr, nullptr, text);
+    oq::platform::CurrentDirectorySet(cwd.c_str());
+    EXPECT_FALSE(text.IsEmpty());
+    std::size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename(), "h.qrv");
+        ++names;
+    }
+    EXPECT_EQ(names, 1u);
+    EXPECT_EQ(dir.Read("h.qrv"), "old header");
 }
 
 TEST(SerializeToString, SerializerErrorsPassAndLeaveTheTextEmpty) {
