@@ -468,6 +468,13 @@ TEST_F(DomSaveTest, ReplacedFileKeepsItsPermissions) {
     save.Write(document.get(), false, nullptr, nullptr);
     EXPECT_EQ(fs::status(dir.Path() / "h.qrv").permissions(), mode);
     ExpectFileForm(Bytes());
+
+    // A new file gets the mode any new file gets, not the private one of a temporary file.
+    Save fresh(Path("new.qrv"), false, false, false, effective);
+    fresh.Write(document.get(), false, nullptr, nullptr);
+    std::ofstream(dir.Path() / "plain.qrv").put('x');
+    EXPECT_EQ(fs::status(dir.Path() / "new.qrv").permissions(),
+              fs::status(dir.Path() / "plain.qrv").permissions());
 }
 
 }  // namespace
