@@ -115,6 +115,11 @@ public:
     StringBase& Replace(std::uint32_t start, std::uint32_t count, const StringBase& with,
                         std::uint32_t withStart = 0, std::uint32_t withCount = npos);
     void Resize(std::uint32_t length, Unit unit = 0);
+    // Length 0, keeping the buffer for the text that follows (no keep-or-fit).
+    void EmptyKeepBuffer() noexcept {
+        end = begin;
+        *end = 0;
+    }
     // Copies up to count units from start to destination (no terminator); returns the count.
     std::uint32_t Copy(Unit* destination, std::uint32_t count, std::uint32_t start = 0) const;
 

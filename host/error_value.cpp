@@ -59,7 +59,7 @@ ToIntMsgVq& ToIntMsgVq::operator=(const ToIntMsgVq& other) {
 
 void ToIntMsgVq::Clear() {
     code = 0;
-    text.Resize(0);
+    text.EmptyKeepBuffer();
 }
 
 void ToIntMsgVq::AppendSigned(long long value) {

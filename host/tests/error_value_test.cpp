@@ -6,6 +6,7 @@
 
 #include "host/error_code_throw.h"
 #include "host/error_value.h"
+#include "platform/alloc.h"
 
 namespace {
 
@@ -57,6 +58,18 @@ TEST(ErrorValue, CodeAssignmentKeepsTextAndClearEmpties) {
     located.Clear();
     EXPECT_EQ(located.CodeGet(), 0u);
     EXPECT_EQ(Text(located), u"");
+}
+
+TEST(ErrorValue, ClearKeepsTheTextBuffer) {
+    ToIntMsgVq value("Config", 82, 81);
+    value << oq::rgo::String(500, u'x');
+    const std::u16string refill(400, u'y');
+    oq::platform::fault::AllocReset();
+    value.Clear();
+    value << refill.c_str();
+    // Neither the emptying nor the refill to a shorter text allocates.
+    EXPECT_EQ(oq::platform::fault::AllocCalls(), 0u);
+    EXPECT_EQ(Text(value), refill);
 }
 
 TEST(ErrorValue, CopyIsDeepAndSelfAssignmentKeepsValue) {
