@@ -6,9 +6,11 @@ namespace oq::platform {
 namespace {
 
 OsVersion Query() {
-    OSVERSIONINFOW info{};
+    // The narrow structure of 148 bytes.
+    OSVERSIONINFOA info{};
     info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExW(&info)) return OsVersion{VER_PLATFORM_WIN32_NT, 0, 0};
+    static_assert(sizeof info == 148);
+    if (!GetVersionExA(&info)) return OsVersion{VER_PLATFORM_WIN32_NT, 0, 0};
     return OsVersion{info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion};
 }
 
