@@ -54,6 +54,12 @@ TEST_F(FileFunctionsTest, FileIsOlderComparesWholeWindowsOfExactPaths) {
     SetFileTime("ab", kWindow + (std::uint64_t{2} << 32));
     EXPECT_TRUE(FileIsOlder(String("a*"), String("b")));
     EXPECT_TRUE(FileIsOlder(String("a?"), String("b")));
+    // Where "ab" is the only name a search could find, it would answer for "ab": false.
+    fs::create_directory(dir.Path() / "d");
+    dir.Write("d/ab", "x");
+    SetFileTime("d/ab", kWindow + (std::uint64_t{2} << 32));
+    EXPECT_TRUE(FileIsOlder(String("d/a*"), String("b")));
+    EXPECT_TRUE(FileIsOlder(String("d/a?"), String("b")));
 }
 
 TEST_F(FileFunctionsTest, FileIsReadOnlyFollowsTheAttribute) {
