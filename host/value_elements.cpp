@@ -151,6 +151,7 @@ void* StorageCopy(std::uint32_t tag, const void* source, std::int32_t count) {
 void* ElementAddress(std::uint32_t tag, void* data, std::int32_t count, std::int32_t index) {
     if (!IsValueTag(tag)) ErrorCodeThrow(cErrUnsupportedType);
     if (index < 0 || index >= count) ErrorCodeThrow(cErrOutOfRange);
+    if (data == nullptr) ErrorCodeThrow(cErrNoStorage);
     return static_cast<unsigned char*>(data) + RunBytes(tag, index);
 }
 

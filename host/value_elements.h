@@ -69,7 +69,7 @@ void ElementsCopy(std::uint32_t tag, void* target, const void* source, std::int3
 void* StorageCopy(std::uint32_t tag, const void* source, std::int32_t count);
 
 // The address of element `index`: bare 20 for a tag outside the table, 14 for an index below 0
-// or at or beyond the count.
+// or at or beyond the count, 26 when there is no storage.
 void* ElementAddress(std::uint32_t tag, void* data, std::int32_t count, std::int32_t index);
 
 // Element `index` of the expected tag: bare 23 for another tag, 14 for an index outside the

@@ -72,7 +72,8 @@ class ValueStorage {
         return ElementConverted<T>(TypeGet(), DataGet(), CountGet(), index);
     }
 
-    // The address of element `index` (bare 20 for a tag outside the table, 14 outside the count).
+    // The address of element `index` (bare 20 for a tag outside the table, 14 outside the count,
+    // 26 without storage).
     void* ElementAddress(std::int32_t index);
     // Copies up to n elements from the start into constructed elements at `target`; returns the
     // number copied (bare 20 for a tag outside the table when there is anything to copy).

@@ -106,6 +106,9 @@ TEST_F(ValueElements, AddressAndCopyOut) {
 
     ValueArrayVq odd(10, 2, nullptr, true);
     EXPECT_EQ(BareCode([&] { odd.ElementAddress(0); }), cErrUnsupportedType);
+    // A count without storage: no address to offset from.
+    ValueArrayVq noStorage(kQrvF64, 2, nullptr, true);
+    EXPECT_EQ(BareCode([&] { noStorage.ElementAddress(1); }), cErrNoStorage);
 
     ValueArrayVq strings;
     strings = u"kept";
