@@ -42,7 +42,7 @@ void Attribute::InverseSet(const char16_t* targetEntityName, const char16_t* inv
 
 DataCache::IEntityVq* Attribute::EntityGet() { return &entity_; }
 
-void Attribute::ExternalSet(std::int32_t external) { external_ = external; }
+void Attribute::ExternalSet() { external_ = 1; }
 
 std::int32_t Attribute::ExternalGet() { return external_; }
 

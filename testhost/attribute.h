@@ -42,7 +42,7 @@ public:
     // Unknown entity: bare 31; unknown relation of it: bare 35.
     void InverseSet(const char16_t* targetEntityName, const char16_t* inverseName) override;
     DataCache::IEntityVq* EntityGet() override;
-    void ExternalSet(std::int32_t external) override;
+    void ExternalSet() override;
     std::int32_t ExternalGet() override;
     bool DefaultHas() override;
     const DataCache::ValueArrayVq& DefaultGet() override;

@@ -23,7 +23,8 @@ public:
     virtual IAttributeVq* InverseGet() = 0;
     virtual void InverseSet(const char16_t* targetEntityName, const char16_t* inverseName) = 0;
     virtual IEntityVq* EntityGet() = 0;
-    virtual void ExternalSet(std::int32_t external) = 0;
+    // Marks the values as stored in bulk files.
+    virtual void ExternalSet() = 0;
     // Non-zero when the values are stored in bulk files.
     virtual std::int32_t ExternalGet() = 0;
     virtual bool DefaultHas() = 0;

@@ -166,7 +166,8 @@ TEST(TestHostModel, AttributeShapesAndDefaultsInHostMemory) {
         EXPECT_EQ(redeclared->EntityGet(), derived);
         EXPECT_EQ(derived->AttributeGet(1), redeclared);
 
-        link->ExternalSet(1);
+        EXPECT_EQ(link->ExternalGet(), 0);
+        link->ExternalSet();
         EXPECT_NE(link->ExternalGet(), 0);
         base->PropertySet(DataCache::kPropertyAbstract, u"true");
         EXPECT_EQ(base->PropertyGet(DataCache::kPropertyAbstract).Compare(u"true"), 0);
