@@ -51,8 +51,12 @@ void Enumeration::ItemAdd(const char16_t* name, const std::int32_t* value) {
     tree_.CreationCheck();
     if (name == nullptr || *name == 0) ErrorCodeThrow(DataCache::cErrEnumerationNotFound);
     if (indexByName_.count(View(name)) != 0) ErrorCodeThrow(DataCache::cErrAttributeExists);
-    const std::int32_t itemValue =
-        value != nullptr ? *value : items_.empty() ? 0 : items_.back()->value + 1;
+    // The next value in u32 arithmetic, so that the largest i32 wraps instead of overflowing.
+    std::int32_t itemValue = 0;
+    if (value != nullptr)
+        itemValue = *value;
+    else if (!items_.empty())
+        itemValue = static_cast<std::int32_t>(static_cast<std::uint32_t>(items_.back()->value) + 1);
     items_.push_back(std::make_unique<Entry>(Entry{oq::rgo::String(name), itemValue}));
     indexByName_.emplace(View(items_.back()->name), static_cast<std::int32_t>(items_.size() - 1));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "host/interfaces/namespace_base.h"
 #include "testhost/base_model.h"
 #include "testhost/instance.h"
@@ -122,6 +124,9 @@ TEST(TestHostModel, EnumerationItems) {
     EXPECT_EQ(BareCode([&] { colour->ItemTextGet(u"3"); }), 27u);
     EXPECT_EQ(colour->ItemHas(u"green"), 1);
     EXPECT_EQ(colour->ItemHas(u"Green"), 0);
+    // The value after the largest i32 wraps around, as the host's i32 arithmetic does.
+    colour->Item(u"last", INT32_MAX).Item(u"wrapped");
+    EXPECT_EQ(colour->ItemValueGet(5), INT32_MIN);
     EXPECT_FALSE(colour->IncludedGet());
     EXPECT_TRUE(root->IncludeAdd(u"s", u"urn:s")->EnumerationCreate(u"S")->IncludedGet());
 }
