@@ -16,7 +16,7 @@ using exception::InvalidLocale;
 
 template <class Unit>
 ConvertedText<Unit> Empty() {
-    ConvertedText<Unit> result{std::unique_ptr<Unit[]>(new Unit[1]), nullptr};
+    ConvertedText<Unit> result{TextArrayNew<Unit>(1), nullptr};
     result.end = result.text.get();
     *result.end = 0;
     return result;
@@ -34,7 +34,7 @@ ConvertedText<Out> ConvertThroughSystem(const In* first, const In* last, const c
     const int length = NumericCast<std::int32_t>(last - first);
     const int count = convert(codePage, first, length, nullptr, 0);
     if (count == 0) throwMeasure();
-    ConvertedText<Out> result{std::unique_ptr<Out[]>(new Out[std::size_t(count) + 1]), nullptr};
+    ConvertedText<Out> result{TextArrayNew<Out>(std::size_t(count) + 1), nullptr};
     if (convert(codePage, first, length, result.text.get(), count) == 0) throwConvert();
     result.end = result.text.get() + count;
     *result.end = 0;
@@ -51,7 +51,7 @@ template <class Out, class In, class Map>
 ConvertedText<Out> MapUnits(const In* first, const In* last, Map map) {
     if (first == last) return Empty<Out>();
     const std::size_t length = static_cast<std::size_t>(last - first);
-    ConvertedText<Out> result{std::unique_ptr<Out[]>(new Out[length + 1]), nullptr};
+    ConvertedText<Out> result{TextArrayNew<Out>(length + 1), nullptr};
     Out* out = result.text.get();
     for (const In* p = first; p != last; ++p) *out++ = map(*p);
     result.end = out;
@@ -90,13 +90,11 @@ ConvertedText<char16_t> AnsiToWide(const char* text, const char* locale) {
     return AnsiToWide(text, TextEnd(text), locale);
 }
 
-std::unique_ptr<char[]> WideToAnsiArray(const char16_t* first, const char16_t* last,
-                                        const char* locale) {
+TextArray<char> WideToAnsiArray(const char16_t* first, const char16_t* last, const char* locale) {
     return WideToAnsi(first, last, locale).text;
 }
 
-std::unique_ptr<char16_t[]> AnsiToWideArray(const char* first, const char* last,
-                                            const char* locale) {
+TextArray<char16_t> AnsiToWideArray(const char* first, const char* last, const char* locale) {
     return AnsiToWide(first, last, locale).text;
 }
 

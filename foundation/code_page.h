@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/text_array.h"
+
 namespace oq::rgo::osdep {
 
 // "" -> 0 (the system ANSI code page), "US-ASCII" -> 20127, "cp932" -> 932, compared exactly;
@@ -13,7 +15,7 @@ std::uint32_t GetCodePageID(const char* localeName);
 // A converted text: a new NUL-terminated array and the end pointer (at the terminator).
 template <class Unit>
 struct ConvertedText {
-    std::unique_ptr<Unit[]> text;
+    TextArray<Unit> text;
     Unit* end = nullptr;
 };
 
@@ -25,10 +27,8 @@ ConvertedText<char16_t> AnsiToWide(const char* first, const char* last, const ch
 // stopping at the first NUL (n < 1 gives an empty text).
 ConvertedText<char> WideToAnsi(const char16_t* text, const char* locale);
 ConvertedText<char16_t> AnsiToWide(const char* text, const char* locale);
-std::unique_ptr<char[]> WideToAnsiArray(const char16_t* first, const char16_t* last,
-                                        const char* locale);
-std::unique_ptr<char16_t[]> AnsiToWideArray(const char* first, const char* last,
-                                            const char* locale);
+TextArray<char> WideToAnsiArray(const char16_t* first, const char16_t* last, const char* locale);
+TextArray<char16_t> AnsiToWideArray(const char* first, const char* last, const char* locale);
 ConvertedText<char16_t> AnsiToWide(const char* text, int maxBytes, const char* locale);
 
 // The code-page-free pair: only "" or "US-ASCII" (else InvalidLocale at (WideToAnsi, 57) /

@@ -41,11 +41,11 @@ std::uint64_t Utf8LengthZ(const char16_t* text, std::uint64_t maximum) {
     return Utf8Length(text, TextEnd(text), maximum);
 }
 
-std::unique_ptr<char[]> WideToUtf8(const char16_t* first, const char16_t* last) {
+TextArray<char> WideToUtf8(const char16_t* first, const char16_t* last) {
     // At most three bytes per unit of an existing range; anything larger cannot be allocated.
     const std::uint64_t length = Utf8Length(first, last);
-    if (length >= PTRDIFF_MAX) throw std::bad_alloc();
-    std::unique_ptr<char[]> bytes(new char[length + 1]);
+    if (length >= PTRDIFF_MAX) throw BadAllocation();
+    TextArray<char> bytes = TextArrayNew<char>(length + 1);
     char* out = bytes.get();
     for (const char16_t* p = first; p != last; ++p) {
         const char16_t u = *p;
@@ -64,7 +64,7 @@ std::unique_ptr<char[]> WideToUtf8(const char16_t* first, const char16_t* last) 
     return bytes;
 }
 
-std::unique_ptr<char[]> WideToUtf8Z(const char16_t* text) {
+TextArray<char> WideToUtf8Z(const char16_t* text) {
     return WideToUtf8(text, TextEnd(text));
 }
 
@@ -105,10 +105,10 @@ std::uint32_t Utf16Length(const char* bytes, std::uint32_t count) {
     return units;
 }
 
-std::unique_ptr<char16_t[]> Utf8ToWide(const char* bytes, std::uint32_t count) {
+TextArray<char16_t> Utf8ToWide(const char* bytes, std::uint32_t count) {
     // Validates the whole input before anything is allocated.
     const std::uint32_t units = Utf16Length(bytes, count);
-    std::unique_ptr<char16_t[]> text(new char16_t[std::uint64_t{units} + 1]);
+    TextArray<char16_t> text = TextArrayNew<char16_t>(std::size_t{units} + 1);
     const char* end = bytes + (bytes != nullptr ? count : 0);
     char16_t* out = text.get();
     for (const char* p = bytes; p != end; ++out) p += Utf8DecodeOne(p, end, false, out);

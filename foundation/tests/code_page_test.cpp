@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/exception.h"
+#include "foundation/mem_alloc.h"
 #include "foundation/os_error.h"
 #include "foundation/tests/expect_thrown.h"
+#include "platform/alloc.h"
 #include "platform/code_page.h"
 #include "platform/testing/ansi_code_page.h"
 
@@ -95,6 +98,30 @@ TEST(CodePage, AFailedSystemCallThrowsWinErrorAtItsLine) {
         }
     }
     EXPECT_EQ(Narrow(u"abc", ""), "abc");  // the seam fails one call only
+}
+
+// The arrays come from the library's allocator: running out of memory reads "bad allocation",
+// on the system path and on the code-page-free one alike.
+TEST(CodePage, ExhaustedMemoryThrowsBadAllocation) {
+    const std::u16string_view units = u"abc";
+    const std::string_view bytes = "abc";
+    const std::function<void()> conversions[] = {
+        [&] { WideToAnsi(units.data(), units.data() + 3, ""); },
+        [&] { AnsiToWide(bytes.data(), bytes.data() + 3, "US-ASCII"); },
+        [&] { NarrowUnits(units.data(), units.data() + 3, ""); },
+        [&] { WidenBytes(bytes.data(), bytes.data() + 3, ""); },
+        [&] { WideToAnsi(units.data(), units.data(), ""); },
+    };
+    for (const auto& convert : conversions) {
+        platform::fault::AllocFailNth(1);
+        try {
+            convert();
+            ADD_FAILURE() << "no allocation failure";
+        } catch (const BadAllocation& e) {
+            EXPECT_STREQ(e.what(), "bad allocation");
+        }
+        platform::fault::AllocReset();
+    }
 }
 
 TEST(CodePage, UsAsciiAndShiftJis) {

@@ -91,8 +91,13 @@ TEST(StringText, CompareNoCaseOfAPartAllocatesNothing) {
     const auto calls = platform::fault::AllocCalls();
     EXPECT_EQ(s.CompareNoCase(2, 3, u"abc"), 0);
     EXPECT_EQ(s.CompareNoCase(5, 9, u"XX"), 0);
-    EXPECT_EQ(narrow.CompareNoCase(2, String::npos, "abc"), 0);
     EXPECT_EQ(platform::fault::AllocCalls(), calls);
+    // A narrow compare converts both texts to wide ones; the part form adds no copy of the part.
+    const char* abc = "abc";
+    EXPECT_EQ(CompareNoCase(narrow.Begin() + 2, narrow.End(), abc, abc + 3), 0);
+    const auto rangeCalls = platform::fault::AllocCalls() - calls;
+    EXPECT_EQ(narrow.CompareNoCase(2, String::npos, "abc"), 0);
+    EXPECT_EQ(platform::fault::AllocCalls() - calls, 2 * rangeCalls);
 }
 
 TEST(StringText, MapOrders) {

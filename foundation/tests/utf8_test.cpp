@@ -2,37 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include <functional>
 #include <string>
 
 #include "foundation/exception.h"
+#include "foundation/mem_alloc.h"
 #include "foundation/tests/expect_thrown.h"
-
-// Array allocations of this test binary are counted, so that a test can see that the decoder
-// validates its whole input before it allocates the result.
-namespace {
-thread_local std::uint64_t tArrayAllocations = 0;
-}
-
-void* operator new[](std::size_t bytes) {
-    ++tArrayAllocations;
-    if (void* block = std::malloc(bytes != 0 ? bytes : 1)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
-    ++tArrayAllocations;
-    return std::malloc(bytes != 0 ? bytes : 1);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
-}
+#include "platform/alloc.h"
 
 namespace oq::rgo {
 namespace {
@@ -152,19 +128,36 @@ TEST(Utf8, DecodeOneNeverReadsPastTheEnd) {
 
 TEST(Utf8, DecodeValidatesBeforeItAllocates) {
     const char bytes[] = "a\xE2";
-    const std::uint64_t before = tArrayAllocations;
+    const std::uint64_t before = platform::fault::AllocCalls();
     ExpectThrownAt<InvalidSequence>([&] { Utf16Length(bytes, 2); }, "Utf8ToWide", 139);
     std::uint64_t during = 0;
     try {
         Utf8ToWide(bytes, 2);
     } catch (const InvalidSequence& e) {
-        during = tArrayAllocations - before;
+        during = platform::fault::AllocCalls() - before;
         EXPECT_EQ(e.Line(), 139u);
     }
     EXPECT_EQ(during, 0u);
     // The counter does see the decoder's array.
     Utf8ToWide(bytes, 1);
-    EXPECT_EQ(tArrayAllocations - before, 1u);
+    EXPECT_EQ(platform::fault::AllocCalls() - before, 1u);
+}
+
+// The arrays come from the library's allocator: running out of memory reads "bad allocation".
+TEST(Utf8, ExhaustedMemoryThrowsBadAllocation) {
+    const char16_t wide[] = u"a\u00E9";
+    const char bytes[] = "a\xC3\xA9";
+    for (const auto& convert : {std::function<void()>([&] { WideToUtf8Z(wide); }),
+                                std::function<void()>([&] { Utf8ToWide(bytes, 3); })}) {
+        platform::fault::AllocFailNth(1);
+        try {
+            convert();
+            ADD_FAILURE() << "no allocation failure";
+        } catch (const BadAllocation& e) {
+            EXPECT_STREQ(e.what(), "bad allocation");
+        }
+        platform::fault::AllocReset();
+    }
 }
 
 }  // namespace
