@@ -17,6 +17,7 @@ namespace oq::rgo::osdep {
 namespace {
 
 using exception::InvalidLocale;
+using testing::ExpectBadAllocationOnNextAllocation;
 using testing::ExpectThrownAt;
 
 template <class Unit>
@@ -112,16 +113,7 @@ TEST(CodePage, ExhaustedMemoryThrowsBadAllocation) {
         [&] { WidenBytes(bytes.data(), bytes.data() + 3, ""); },
         [&] { WideToAnsi(units.data(), units.data(), ""); },
     };
-    for (const auto& convert : conversions) {
-        platform::fault::AllocFailNth(1);
-        try {
-            convert();
-            ADD_FAILURE() << "no allocation failure";
-        } catch (const BadAllocation& e) {
-            EXPECT_STREQ(e.what(), "bad allocation");
-        }
-        platform::fault::AllocReset();
-    }
+    for (const auto& convert : conversions) ExpectBadAllocationOnNextAllocation(convert);
 }
 
 TEST(CodePage, UsAsciiAndShiftJis) {

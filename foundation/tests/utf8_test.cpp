@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "foundation/exception.h"
@@ -14,6 +13,7 @@ namespace oq::rgo {
 namespace {
 
 using exception::InvalidSequence;
+using testing::ExpectBadAllocationOnNextAllocation;
 using testing::ExpectThrownAt;
 
 std::string Encode(std::u16string_view units) {
@@ -147,17 +147,8 @@ TEST(Utf8, DecodeValidatesBeforeItAllocates) {
 TEST(Utf8, ExhaustedMemoryThrowsBadAllocation) {
     const char16_t wide[] = u"a\u00E9";
     const char bytes[] = "a\xC3\xA9";
-    for (const auto& convert : {std::function<void()>([&] { WideToUtf8Z(wide); }),
-                                std::function<void()>([&] { Utf8ToWide(bytes, 3); })}) {
-        platform::fault::AllocFailNth(1);
-        try {
-            convert();
-            ADD_FAILURE() << "no allocation failure";
-        } catch (const BadAllocation& e) {
-            EXPECT_STREQ(e.what(), "bad allocation");
-        }
-        platform::fault::AllocReset();
-    }
+    ExpectBadAllocationOnNextAllocation([&] { WideToUtf8Z(wide); });
+    ExpectBadAllocationOnNextAllocation([&] { Utf8ToWide(bytes, 3); });
 }
 
 }  // namespace

@@ -179,14 +179,7 @@ TEST_F(VectorTest, AllocationFailureThrowsBadAllocationAndLeavesTheVectorUnchang
     Fill(v, 3);
     const Tracked* const buffer = v.Begin();
     const auto expectRefused = [&](auto action) {
-        platform::fault::AllocFailNth(1);
-        try {
-            action();
-            ADD_FAILURE() << "nothing thrown";
-        } catch (const BadAllocation& e) {
-            EXPECT_STREQ(e.what(), "bad allocation");
-        }
-        platform::fault::AllocFailNth(0);
+        testing::ExpectBadAllocationOnNextAllocation(action);
         EXPECT_EQ(v.Begin(), buffer);
         EXPECT_EQ(v.Capacity(), 3u);
         EXPECT_EQ(Values(v), (std::vector<int>{0, 1, 2}));
