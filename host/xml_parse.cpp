@@ -6,8 +6,8 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "host/error_handler_helper.h"
+#include "host/xml_entity_guard.h"
 #include "host/xml_local_source.h"
-#include "host/xml_security.h"
 
 XercesDOMParserHelper::~XercesDOMParserHelper() {
     if (document != nullptr) {
@@ -20,9 +20,8 @@ XercesDOMParserHelper::~XercesDOMParserHelper() {
 
 void XercesDOMParserHelper::Parse(xercesc::InputSource& source) {
     oq::util::ErrorHandlerHelper handler;
-    xercesc::XercesDOMParser parser;
+    oq::xml::HardenedParser<xercesc::XercesDOMParser> parser;
     parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
-    oq::xml::ParserHarden(parser);
     parser.setErrorHandler(&handler);
     parser.parse(source);
     document = parser.adoptDocument();

@@ -1,6 +1,7 @@
 // The one hardening of every XML parser of the system: no network, only local files as external
 // entities (DTDs, external entities, schema documents), read through the platform layer, and a
-// limit on entity expansion. Every parser is configured through ParserHarden before it parses.
+// limit on entity expansion. Every parser is a HardenedParser (xml_entity_guard.h), which is
+// configured through ParserHarden and also counts the expansions the DTD scanner makes.
 #pragma once
 
 #include <cstdint>

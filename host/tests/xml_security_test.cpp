@@ -7,6 +7,7 @@
 #include <xercesc/parsers/SAXParser.hpp>
 
 #include "host/error_handler_helper.h"
+#include "host/xml_entity_guard.h"
 #include "host/tests/xml_test_util.h"
 #include "host/xml_parse.h"
 #include "host/xml_security.h"
@@ -75,6 +76,48 @@ TEST(XmlSecurity, BillionLaughsStopsAtTheExpansionLimit) {
     // 10^9 expansions would take hours; the limit ends it in well under a second (a few seconds
     // under the sanitizers).
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+// The same set expanded by the DTD scanner itself, in attribute defaults, and declared in an
+// order that refers to each entity before it exists.
+TEST(XmlSecurity, BillionLaughsInTheDtdStopsAtTheLimit) {
+    const std::string laughs = BillionLaughs();
+    const std::string declarations = laughs.substr(0, laughs.find("]>"));
+    std::string reversed = "<!DOCTYPE r [<!ELEMENT r (#PCDATA)>";
+    for (int level = 9; level >= 1; --level) {
+        reversed += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy) reversed += "&e" + std::to_string(level - 1) + ";";
+        reversed += "\">";
+    }
+    reversed += "<!ENTITY e0 \"lol\">";
+    const std::string defaulted = "<!ATTLIST r a CDATA \"&e9;\">]><r/>";
+    for (const std::string& text : {declarations + defaulted, reversed + defaulted}) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::u16string message = ParseErrorOf([&] { StringParser parsed(Utf16(text)); });
+        EXPECT_NE(message.find(u"expansion"), std::u16string::npos)
+            << std::string(message.begin(), message.end());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    }
+
+    oq::util::ErrorHandlerHelper handler;
+    oq::xml::HardenedParser<xercesc::SAXParser> parser;
+    parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
+    parser.setErrorHandler(&handler);
+    InStream<std::u16string, char16_t> source(Utf16(declarations + defaulted));
+    EXPECT_NE(ParseErrorOf([&] { parser.parse(source); }).find(u"expansion"), std::u16string::npos);
+}
+
+// Entities that nest, or are used often, below the limit still expand.
+TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
+    std::u16string text = u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY c \"&b;&b;\">"
+                          u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">"
+                          u"<!ATTLIST r a CDATA \"&c;\">]><r>";
+    for (int use = 0; use < 1000; ++use) text += u"&c;";
+    text += u"</r>";
+    const StringParser parsed(text);
+    const xercesc::DOMElement* root = parsed.DocumentGet()->getDocumentElement();
+    EXPECT_EQ(Text(root->getAttribute(u"a")), u"x&xx&x");
+    EXPECT_EQ(Text(root->getTextContent()).size(), 6000u);
 }
 
 TEST(XmlSecurity, ManyCharacterReferencesAreNoEntityExpansion) {
