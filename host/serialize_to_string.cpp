@@ -4,6 +4,7 @@
 
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 
+#include "foundation/numeric_cast.h"
 #include "host/auto_dom_writer.h"
 #include "host/error_code_throw.h"
 #include "host/replace_all.h"
@@ -20,7 +21,8 @@ void SerializeToString(const xercesc::DOMDocument* document, bool pretty,
     if (!writer.Write(document, target, u"UTF-16")) {
         DataCache::ErrorCodeThrow(DataCache::cErrInternal);
     }
-    oq::rgo::String serialised(static_cast<std::uint32_t>(target.getLen() / 2), u' ');
+    // A text past the string's 32-bit length throws OutOfRange rather than being cut short.
+    oq::rgo::String serialised(oq::rgo::NumericCast<std::uint32_t>(target.getLen() / 2), u' ');
     std::memcpy(serialised.Begin(), target.getRawBuffer(), serialised.Length() * 2);
     // The serializer keeps a raw CR in comments and processing instructions.
     ReplaceAllInPlace(serialised, u"\r", u"&#xD;");
