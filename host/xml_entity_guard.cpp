@@ -8,8 +8,9 @@ namespace oq::xml {
 
 namespace {
 
-// Deeper nesting than this is refused outright; no real document comes near it.
-constexpr std::uint32_t kNestingLimit = 1000;
+// Counting steps allowed per DTD. Declarations in document order need none; each step of a
+// later declaration adds at least 1 to a count that may not pass the limit.
+constexpr std::uint64_t kStepLimit = 64ull * kEntityExpansionLimit;
 
 bool EndsName(char16_t unit) {
     return unit == 0 || unit == u';' || unit == u'&' || unit == u'<' || unit == u' ' ||
@@ -29,58 +30,52 @@ std::vector<std::u16string> ReferencesOf(const XMLCh* text) {
     return names;
 }
 
-[[noreturn]] void Refuse(const XMLCh* name) {
+[[noreturn]] void Refuse(const std::u16string& name) {
     rgo::String message(u"Entity expansion limit exceeded by the entity ");
-    message += name;
+    message += name.c_str();
     throw xercesc::SAXParseException(message.CStr(), nullptr, nullptr, 0, 0);
 }
 
 }  // namespace
 
 void EntityExpansionGuard::Reset() {
-    references.clear();
-    pending.clear();
+    entities.clear();
+    steps = 0;
 }
 
-std::uint64_t EntityExpansionGuard::Expansions(
-    const std::u16string& name, std::uint32_t depth,
-    std::unordered_map<std::u16string, std::uint64_t>& counted) {
-    const auto found = references.find(name);
-    if (found == references.end()) return 0;
-    const auto known = counted.find(name);
-    if (known != counted.end()) return known->second;
-    if (depth > kNestingLimit) return kEntityExpansionLimit + 1ull;
-    // A recursive entity counts nothing here; Xerces refuses it when it is used.
-    counted[name] = 0;
-    std::uint64_t total = 0;
-    for (const std::u16string& reference : found->second) {
-        total += 1 + Expansions(reference, depth + 1, counted);
-        if (total > kEntityExpansionLimit) break;
+EntityExpansionGuard::Entity& EntityExpansionGuard::Named(const std::u16string& name) {
+    const auto [at, added] = entities.try_emplace(name);
+    if (added) at->second.name = &at->first;
+    return at->second;
+}
+
+void EntityExpansionGuard::Grow(Entity& entity, std::uint64_t by) {
+    // A use of a user of this entity expands the entity once more per reference. A cycle of
+    // references grows without end and so passes the limit.
+    std::vector<Entity*> pending{&entity};
+    while (!pending.empty()) {
+        Entity& grown = *pending.back();
+        pending.pop_back();
+        grown.expansions += by;
+        if (grown.expansions > kEntityExpansionLimit) Refuse(*grown.name);
+        steps += grown.users.size();
+        if (steps > kStepLimit) Refuse(*grown.name);
+        pending.insert(pending.end(), grown.users.begin(), grown.users.end());
     }
-    counted[name] = total;
-    return total;
 }
 
 void EntityExpansionGuard::Declared(const xercesc::XMLEntityDecl& entity) {
-    const std::u16string name(entity.getName());
-    std::vector<std::u16string> refers = ReferencesOf(entity.getValue());
-    const bool awaited = pending.erase(name) != 0;
-    for (const std::u16string& reference : refers) {
-        if (references.count(reference) == 0) pending.insert(reference);
+    Entity& declared = Named(std::u16string(entity.getName()));
+    if (declared.declared) return;
+    declared.declared = true;
+    std::uint64_t expansions = 0;
+    for (const std::u16string& name : ReferencesOf(entity.getValue())) {
+        Entity& used = Named(name);
+        expansions += 1 + used.expansions;
+        used.users.push_back(&declared);
+        if (expansions > kEntityExpansionLimit) Refuse(*declared.name);
     }
-    const bool simple = refers.empty();
-    references[name] = std::move(refers);
-    if (simple && !awaited) return;
-    std::unordered_map<std::u16string, std::uint64_t> counted;
-    if (!awaited) {
-        // Nothing refers to it yet: only its own count is new.
-        if (Expansions(name, 0, counted) > kEntityExpansionLimit) Refuse(name.c_str());
-        return;
-    }
-    // An entity declared earlier refers to this one: every count is taken afresh.
-    for (const auto& [declared, unused] : references) {
-        if (Expansions(declared, 0, counted) > kEntityExpansionLimit) Refuse(declared.c_str());
-    }
+    if (expansions != 0) Grow(declared, expansions);
 }
 
 }  // namespace oq::xml

@@ -2,14 +2,14 @@
 // not those the DTD scanner expands itself: a general entity in an attribute's default value
 // ("<!ATTLIST r a CDATA '&e9;'>") expands a billion-laughs set without limit. This guard counts
 // at declaration time instead: an entity whose one use would expand more than
-// kEntityExpansionLimit references is refused as soon as it is declared.
+// kEntityExpansionLimit references is refused as soon as it is declared. The counts are kept
+// up to date as declarations arrive, in time linear in the DTD's size.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <xercesc/parsers/SAXParser.hpp>
@@ -28,14 +28,23 @@ class EntityExpansionGuard {
     void Reset();
 
   private:
-    // The references one use of `name` expands, at most the limit + 1.
-    std::uint64_t Expansions(const std::u16string& name, std::uint32_t depth,
-                             std::unordered_map<std::u16string, std::uint64_t>& counted);
+    struct Entity {
+        const std::u16string* name = nullptr;
+        bool declared = false;
+        // The references one use expands; every reference to a name not declared yet counts 1.
+        std::uint64_t expansions = 0;
+        // The declared entities that refer to this one, once per reference.
+        std::vector<Entity*> users;
+    };
 
-    // The general entities each declared entity's replacement text refers to.
-    std::unordered_map<std::u16string, std::vector<std::u16string>> references;
-    // Names referred to before their declaration.
-    std::unordered_set<std::u16string> pending;
+    Entity& Named(const std::u16string& name);
+    // Adds `by` to the expansions of `entity` and of every entity that uses it, directly or not.
+    void Grow(Entity& entity, std::uint64_t by);
+
+    std::unordered_map<std::u16string, Entity> entities;
+    // Steps taken by Grow for this DTD; bounded, so that no order of declarations makes the
+    // counting itself slow.
+    std::uint64_t steps = 0;
 };
 
 // Takes the SAX parser's DTD events and does nothing with them.

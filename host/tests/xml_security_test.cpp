@@ -120,6 +120,30 @@ TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
     EXPECT_EQ(Text(root->getTextContent()).size(), 6000u);
 }
 
+// Chains of entities, each declared before the one it refers to: below a modest size they are
+// counted and expand; a DTD of many such chains is refused at once rather than counted slowly.
+TEST(XmlSecurity, EntitiesDeclaredBeforeTheirReferencesAreCountedQuickly) {
+    const auto chains = [](int count, int length) {
+        std::string text = "<!DOCTYPE r [<!ELEMENT r (#PCDATA)>";
+        for (int chain = 0; chain < count; ++chain) {
+            const std::string stem = "c" + std::to_string(chain) + "_";
+            for (int link = 0; link < length; ++link) {
+                text += "<!ENTITY " + stem + std::to_string(link) + " \"&" + stem +
+                        std::to_string(link + 1) + ";\">";
+            }
+            text += "<!ENTITY " + stem + std::to_string(length) + " \"x\">";
+        }
+        return text + "<!ATTLIST r a CDATA \"&c0_0;\">]><r/>";
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const StringParser parsed(Utf16(chains(100, 100)));
+    EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getAttribute(u"a")), u"x");
+    EXPECT_NE(ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); })
+                  .find(u"expansion"),
+              std::u16string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
 TEST(XmlSecurity, ManyCharacterReferencesAreNoEntityExpansion) {
     std::u16string text = u"<r a=\"&amp;&lt;\">";
     for (int index = 0; index < 200000; ++index) text += u"&amp;&#xD;";
