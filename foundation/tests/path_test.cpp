@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundation/exception.h"
 #include "foundation/os_error.h"
@@ -103,13 +104,19 @@ TEST_F(CurrentDirectoryTest, MakeAbsoluteUsesTheCurrentDirectory) {
 #endif
 }
 
+// Windows refuses to remove a process's current directory, so paths are still made absolute
+// against it there.
 TEST_F(CurrentDirectoryTest, RemovedCurrentDirectoryThrowsWinErrorAt178) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows cannot remove a process's current directory";
-#endif
     std::filesystem::create_directory(dir.Path() / "gone");
     std::filesystem::current_path(dir.Path() / "gone");
-    std::filesystem::remove(dir.Path() / "gone");
+    std::error_code error;
+    const bool removed = std::filesystem::remove(dir.Path() / "gone", error);
+#ifdef _WIN32
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(Text(PathMakeAbsolute(String(u"x"))), dir.Wide("gone") + u"\\x");
+    return;
+#endif
+    ASSERT_TRUE(removed) << error.message();
     try {
         PathMakeAbsolute(String(u"x"));
         FAIL() << "no exception";

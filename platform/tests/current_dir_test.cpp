@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/last_error.h"
 #include "platform/os_version.h"
@@ -44,16 +45,24 @@ TEST_F(CurrentDirTest, SetAndGetOfAPathLongerThanTheFirstBuffer) {
     EXPECT_GT(current.size(), kDeepLength);
 }
 
+// POSIX removes a process's current directory, and the query then fails with 2. Windows refuses
+// to remove it, so it stays the answer.
 TEST_F(CurrentDirTest, RemovedCurrentDirectoryGivesFileNotFound) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows cannot remove a process's current directory";
-#endif
     fs::create_directory(dir.Path() / "gone");
     ASSERT_TRUE(CurrentDirectorySet(dir.Wide("gone").c_str()));
-    fs::remove(dir.Path() / "gone");
+    std::error_code error;
+    const bool removed = fs::remove(dir.Path() / "gone", error);
     std::u16string current = u"kept";
+#ifdef _WIN32
+    EXPECT_FALSE(removed);
+    ASSERT_TRUE(CurrentDirectoryGet(current));
+    EXPECT_EQ(current, dir.Wide("gone"));
+#else
+    ASSERT_TRUE(removed) << error.message();
     EXPECT_FALSE(CurrentDirectoryGet(current));
     EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
+    EXPECT_EQ(current, u"kept");
+#endif
 }
 
 TEST_F(CurrentDirTest, SetToAMissingDirectoryFails) {
