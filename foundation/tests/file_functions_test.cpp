@@ -100,8 +100,9 @@ TEST(SystemErrorTextTest, CutsOneTrailingLineEnd) {
     EXPECT_EQ(Text(SystemErrorText(platform::kErrorAccessDenied)) + u"\r\n", system);
 }
 
-#ifndef _WIN32
-TEST(SystemErrorTextTest, PosixTableHoldsTheWindowsEnglishTexts) {
+// Every backend gives Windows' own English texts, also where the system words them otherwise
+// (wine has "Access denied.").
+TEST(SystemErrorTextTest, TableHoldsTheWindowsEnglishTexts) {
     struct Case {
         std::uint32_t error;
         const char16_t* text;
@@ -116,7 +117,6 @@ TEST(SystemErrorTextTest, PosixTableHoldsTheWindowsEnglishTexts) {
     };
     for (const Case& c : cases) EXPECT_EQ(Text(SystemErrorText(c.error)), c.text) << c.error;
 }
-#endif
 
 }  // namespace
 }  // namespace oq::util::file
