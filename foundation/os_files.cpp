@@ -136,7 +136,9 @@ void OpenTemporaryBeside(const String& target, TemporaryFile& temporary) {
         try {
             temporary.file.Open(name, BinaryFile::kWrite | BinaryFile::kCreate |
                                           BinaryFile::kExclusive);
-            temporary.path = name;
+            // The file exists now: its name is handed over without allocating, so that it is
+            // deleted whatever fails later.
+            temporary.path.Swap(name);
             return;
         } catch (const PosixError& e) {
             if (e.NativeCode() != EEXIST || attempt + 1 == kAttempts) throw;
