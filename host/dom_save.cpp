@@ -194,10 +194,21 @@ void Save::Replace(const xercesc::DOMDocument* document, bool pretty,
     }
     const bool moved = temp.MoveOver(target, targetExists);
     const std::uint32_t moveError = oq::platform::LastErrorGet();
-    if (lockFile) OutputOpen(1);
     if (!moved) {
+        if (lockFile) OutputOpen(1);
         oq::platform::LastErrorSet(moveError);
         OpenFailedThrow(u"Unable to replace", target, 173);
+    }
+    // The document is saved: a failure to hold the new file is no failure of the save, which
+    // must not read as if the old file stood. The next Write holds the file again first.
+    if (lockFile) HoldAgain();
+}
+
+void Save::HoldAgain() noexcept {
+    try {
+        OutputOpen(1);
+    } catch (...) {
+        output.Reset();
     }
 }
 

@@ -35,14 +35,19 @@ class Save {
     // keeps pointing at the file it names, which is replaced. File-layer failures throw through
     // QRV::FileErrorThrow, a transcoding failure throws bare host error 65, exceptions of the
     // XML library (a DOMLSException for every error the serializer signals) pass unchanged;
-    // after any of them the file is untouched and no temporary file is left. The implementation
-    // and the handler may be null.
+    // after any of them the file is untouched and no temporary file is left. Once the file is
+    // replaced nothing more is thrown: a held file that cannot be opened again after its
+    // replacement is held again at the next Write. The implementation and the handler may be
+    // null.
     void Write(const xercesc::DOMDocument* document, bool pretty,
                xercesc::DOMImplementation* implementation, xercesc::DOMErrorHandler* errorHandler);
 
   private:
     // Makes the output when there is none and opens it with `mode` (1: an existing file).
     void OutputOpen(std::uint8_t mode);
+    // Holds the file again after its replacement; when that fails the writer holds nothing
+    // until its next Write.
+    void HoldAgain() noexcept;
     void Replace(const xercesc::DOMDocument* document, bool pretty,
                  xercesc::DOMImplementation* implementation,
                  xercesc::DOMErrorHandler* errorHandler);
