@@ -1,0 +1,277 @@
+// Fault sweeps: an operation runs once with no fault to count the calls each fault seam sees,
+// then once for every call of every seam with exactly that call failing. After each failing run
+// the test's own check looks at the files.
+//
+// The file seams count down without telling how far they got, so a count is taken by arming the
+// seam beyond reach, running, and probing it afterwards with calls of its own kind until the
+// armed call fails: the probes needed tell how many calls the run made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/alloc.h"
+#include "platform/file.h"
+#include "platform/fs.h"
+#include "platform/testing/temp_dir.h"
+
+namespace oq::testing {
+
+// Write is the write limit: its calls are the bytes written, and its k-th run lets k bytes pass.
+enum class Seam : std::uint8_t { Alloc, Open, Read, TempName, Close, Size, Write };
+
+inline const char* SeamName(Seam seam) {
+    switch (seam) {
+        case Seam::Alloc: return "allocation";
+        case Seam::Open: return "open";
+        case Seam::Read: return "read";
+        case Seam::TempName: return "temporary name";
+        case Seam::Close: return "close";
+        case Seam::Size: return "size query";
+        case Seam::Write: return "write limit";
+    }
+    return "?";
+}
+
+inline const std::vector<Seam>& AllSeams() {
+    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open,  Seam::Read, Seam::TempName,
+                                         Seam::Close, Seam::Size, Seam::Write};
+    return seams;
+}
+
+inline const std::vector<Seam>& FileSeams() {
+    static const std::vector<Seam> seams{Seam::Open,  Seam::Read, Seam::TempName,
+                                         Seam::Close, Seam::Size, Seam::Write};
+    return seams;
+}
+
+// Every file below `folder` by its path relative to it ('/' separated), with its bytes;
+// directories are listed with the bytes "<dir>".
+inline std::map<std::string, std::string> FolderContent(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).generic_string();
+        if (entry.is_directory()) {
+            content[name] = "<dir>";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        content[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return content;
+}
+
+// The names and sizes of a folder's content, for messages.
+inline std::string ContentList(const std::map<std::string, std::string>& content) {
+    std::string list;
+    for (const auto& [name, bytes] : content) {
+        list += name + (bytes == "<dir>" ? std::string("/") : " (" + std::to_string(bytes.size()) + ")") + "; ";
+    }
+    return list;
+}
+
+// Expects the folder's content to be `expected` to the byte.
+inline void ExpectContent(const std::map<std::string, std::string>& content,
+                          const std::map<std::string, std::string>& expected) {
+    EXPECT_TRUE(content == expected)
+        << "holds " << ContentList(content) << "\nwhere " << ContentList(expected) << "was expected";
+}
+
+inline void SeamsReset() {
+    platform::fault::AllocReset();
+    platform::fault::FileReset();
+}
+
+// The k-th call of the seam from now fails (for Write: writes stop after k bytes).
+inline void SeamArm(Seam seam, std::uint64_t k) {
+    const auto nth = static_cast<std::uint32_t>(k);
+    switch (seam) {
+        case Seam::Alloc: platform::fault::AllocFailNth(nth); break;
+        case Seam::Open: platform::fault::OpenAccessDeniedNth(nth); break;
+        case Seam::Read: platform::fault::ReadFailNth(nth); break;
+        case Seam::TempName: platform::fault::TempNameFailNth(nth); break;
+        case Seam::Close: platform::fault::CloseFailNth(nth); break;
+        case Seam::Size: platform::fault::SizeFailNth(nth); break;
+        case Seam::Write: platform::fault::WriteLimit(k); break;
+    }
+}
+
+namespace detail {
+
+// The calls of one kind a counted run may make, tried in turn: each probe costs a file call.
+inline constexpr std::uint32_t kProbeReaches[] = {32, 512, 8192};
+inline constexpr std::uint32_t kProbeBytes = 1 << 22;  // the bytes a counted run may write
+
+// One call of the armed seam's kind on a file of the probe folder; false when it failed.
+inline bool ProbeOnce(Seam seam, const TempDir& probes) {
+    const std::u16string path = probes.Wide("probe");
+    if (seam == Seam::TempName) {
+        std::u16string name;
+        return platform::TempFileNameGet(probes.Wide().c_str(), u"p", 1, name);
+    }
+    const platform::FileHandle file = platform::FileOpen(
+        path.c_str(), platform::FileAccess::ReadWrite, platform::FileDisposition::OpenAlways);
+    if (seam == Seam::Open || file == platform::kInvalidFileHandle) {
+        if (file != platform::kInvalidFileHandle) platform::FileClose(file);
+        return file != platform::kInvalidFileHandle;
+    }
+    bool done = true;
+    if (seam == Seam::Read) {
+        char byte = 0;
+        std::uint32_t got = 0;
+        done = platform::FileRead(file, &byte, 1, got);
+    } else if (seam == Seam::Size) {
+        std::uint64_t size = 0;
+        done = platform::FileSizeGet(file, size);
+    }
+    const bool closed = platform::FileClose(file);
+    return done && (seam != Seam::Close || closed);
+}
+
+// The bytes the write limit still lets pass.
+inline std::uint64_t WriteLeft(const TempDir& probes) {
+    const std::u16string path = probes.Wide("probe");
+    const platform::FileHandle file = platform::FileOpen(
+        path.c_str(), platform::FileAccess::ReadWrite, platform::FileDisposition::CreateAlways);
+    EXPECT_NE(file, platform::kInvalidFileHandle);
+    std::vector<char> bytes(kProbeBytes, 'p');
+    std::uint32_t done = 0;
+    platform::FileWrite(file, bytes.data(), kProbeBytes, done);
+    platform::FileClose(file);
+    return done;
+}
+
+}  // namespace detail
+
+// The calls of `seam` that `run` makes when nothing fails, each run after `setup`; `run`
+// returns true on success.
+template <class Setup, class Run>
+std::uint64_t SeamCalls(Seam seam, Setup setup, Run run) {
+    SeamsReset();
+    setup();
+    if (seam == Seam::Alloc) {
+        EXPECT_TRUE(run()) << "the run with no fault failed";
+        const std::uint64_t calls = platform::fault::AllocCalls();
+        SeamsReset();
+        return calls;
+    }
+    const TempDir probes;
+    if (seam == Seam::Write) {
+        SeamArm(seam, detail::kProbeBytes);
+        EXPECT_TRUE(run()) << "the run with no fault failed";
+        const std::uint64_t calls = detail::kProbeBytes - detail::WriteLeft(probes);
+        SeamsReset();
+        return calls;
+    }
+    for (const std::uint32_t reach : detail::kProbeReaches) {
+        SeamArm(seam, reach);
+        const bool succeeded = run();
+        for (std::uint32_t probe = 1; succeeded && probe <= reach; ++probe) {
+            if (!detail::ProbeOnce(seam, probes)) {
+                SeamsReset();
+                return reach - probe;
+            }
+        }
+        // The run reached the armed call: try again with a longer reach.
+        SeamsReset();
+        setup();
+    }
+    ADD_FAILURE() << "the run with no fault failed or made too many " << SeamName(seam)
+                  << " calls";
+    return 0;
+}
+
+// The k of a seam with `calls` calls to fail in turn: every call; for the write limit every
+// byte count below `calls` that is within one of 0, a multiple of `step` or the end (every one
+// when step is 0).
+inline std::vector<std::uint64_t> SweepPoints(Seam seam, std::uint64_t calls, std::uint64_t step) {
+    std::vector<std::uint64_t> points;
+    if (seam != Seam::Write) {
+        for (std::uint64_t k = 1; k <= calls; ++k) points.push_back(k);
+        return points;
+    }
+    std::set<std::uint64_t> limits;
+    const auto near = [&](std::uint64_t at) {
+        for (std::uint64_t b = at == 0 ? 0 : at - 1; b <= at + 1; ++b) {
+            if (b < calls) limits.insert(b);
+        }
+    };
+    near(0);
+    near(calls - 1);
+    for (std::uint64_t at = step; step != 0 && at < calls; at += step) near(at);
+    for (std::uint64_t b = 0; step == 0 && b < calls; ++b) limits.insert(b);
+    return std::vector<std::uint64_t>(limits.begin(), limits.end());
+}
+
+using SeamCounts = std::map<Seam, std::uint64_t>;
+
+// Counts the calls of each seam with `setup` and `run`, then for every sweep point sets up
+// anew and runs with that fault. A run that reports the failure is checked with `failed()`. A
+// run that reports success has absorbed the fault (a string's growth, say, first asks for
+// twice the room and takes what it needs when that is refused), and `succeeded()` must find
+// the whole result. Returns the calls counted per seam.
+template <class Setup, class Run, class Failed, class Succeeded>
+SeamCounts Sweep(const std::vector<Seam>& seams, std::uint64_t writeStep, Setup setup, Run run,
+                 Failed failed, Succeeded succeeded) {
+    SeamCounts counts;
+    for (const Seam seam : seams) {
+        const std::uint64_t calls = SeamCalls(seam, setup, run);
+        counts[seam] = calls;
+        for (const std::uint64_t k : SweepPoints(seam, calls, writeStep)) {
+            SCOPED_TRACE(std::string(SeamName(seam)) + " fault at " + std::to_string(k) + " of " +
+                         std::to_string(calls));
+            setup();
+            SeamArm(seam, k);
+            const bool ok = run();
+            SeamsReset();
+            if (ok) {
+                succeeded();
+            } else {
+                failed();
+            }
+            if (::testing::Test::HasFatalFailure()) return counts;
+        }
+    }
+    return counts;
+}
+
+// Makes `folder` hold exactly `content` (as FolderContent gives it).
+inline void FolderLay(const std::filesystem::path& folder,
+                      const std::map<std::string, std::string>& content) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    for (const auto& [name, bytes] : content) {
+        const std::filesystem::path path = folder / name;
+        if (bytes == "<dir>") {
+            std::filesystem::create_directories(path);
+            continue;
+        }
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+}
+
+// A sweep of a change to the files of `folder`: each run starts from `before`; each failure is
+// checked with `intact` on the folder's content, each success against `after`, the content of
+// the whole change.
+template <class Change, class Intact>
+SeamCounts SweepFolder(const std::filesystem::path& folder,
+                       const std::map<std::string, std::string>& before,
+                       const std::map<std::string, std::string>& after,
+                       const std::vector<Seam>& seams, std::uint64_t writeStep, Change change,
+                       Intact intact) {
+    return Sweep(
+        seams, writeStep, [&] { FolderLay(folder, before); }, change,
+        [&] { intact(FolderContent(folder)); },
+        [&] { ExpectContent(FolderContent(folder), after); });
+}
+
+}  // namespace oq::testing
