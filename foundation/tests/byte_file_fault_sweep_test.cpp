@@ -23,10 +23,10 @@ using Content = std::map<std::string, std::string>;
 
 struct Case {
     const char* name;
-    Content before;                             // "f" absent: a new file
-    std::uint64_t position;                     // where the change starts
-    std::string change;                         // the bytes it writes there
-    bool empties;                               // the whole change leaves no bytes
+    Content before;          // "f" absent: a new file
+    std::uint64_t position;  // where the change starts
+    std::string change;      // the bytes it writes there
+    bool empties;            // the whole change leaves no bytes
     std::function<void(IFileIO&)> apply;
 };
 
@@ -43,13 +43,29 @@ TEST(ByteFileFaultSweep, EveryFaultLeavesAFirstPartOfTheChange) {
     const std::string old = "0123456789abcdefghij";
     const std::string data = "WRITTEN BYTES";
     const Case cases[] = {
-        {"write inside", {{"f", old}}, 4, data, false,
+        {"write inside",
+         {{"f", old}},
+         4,
+         data,
+         false,
          [&](IFileIO& file) { file.WriteAt(4, data.size(), data.data()); }},
-        {"write past the end", {{"f", old}}, 15, data, false,
+        {"write past the end",
+         {{"f", old}},
+         15,
+         data,
+         false,
          [&](IFileIO& file) { file.WriteAt(15, data.size(), data.data()); }},
-        {"write to a new file", {}, 0, data, false,
+        {"write to a new file",
+         {},
+         0,
+         data,
+         false,
          [&](IFileIO& file) { file.Write(data.size(), data.data()); }},
-        {"fill", {{"f", old}}, 8, std::string(30, 'z'), false,
+        {"fill",
+         {{"f", old}},
+         8,
+         std::string(30, 'z'),
+         false,
          [](IFileIO& file) { file.Fill(8, 30, 'z'); }},
         {"truncate", {{"f", old}}, 0, "", true, [](IFileIO& file) { file.Truncate(); }},
     };

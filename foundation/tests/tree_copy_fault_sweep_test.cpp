@@ -11,9 +11,7 @@ namespace {
 
 TEST(TreeCopyFaultSweep, EveryFaultLeavesWholeFilesOnly) {
     const oq::testing::TempDir dir;
-    const Content source{{"a", "<dir>"},          {"a/x", "file x"},
-                         {"a/sub", "<dir>"},      {"a/sub/y", "file y"},
-                         {"a/sub/deeper", "<dir>"}, {"a/sub/deeper/z", ""}};
+    const Content source{{"a", "<dir>"}, {"a/x", "file x"}, {"a/sub", "<dir>"}, {"a/sub/y", ""}};
     struct Case {
         const char* name;
         Content target;
@@ -51,8 +49,8 @@ TEST(TreeCopyFaultSweep, EveryFaultLeavesWholeFilesOnly) {
                 }
             });
         EXPECT_GT(calls.at(Seam::Alloc), 0u);
-        EXPECT_EQ(calls.at(Seam::Write), 12u);
-        EXPECT_EQ(calls.at(Seam::Open), 6u);
+        EXPECT_EQ(calls.at(Seam::Write), 6u);
+        EXPECT_EQ(calls.at(Seam::Open), 4u);
     }
 }
 

@@ -52,7 +52,10 @@ TEST(DomSaveFaultSweep, EveryFaultLeavesTheOldFile) {
     // The held writer's allocations have their own sweep (FailedSaveTest).
     const Case cases[] = {
         {"held file", true, true, {{"h.qrv", "old header"}}, oq::testing::FileSeams()},
-        {"file opened at the save", true, false, {{"h.qrv", "old header"}},
+        {"file opened at the save",
+         true,
+         false,
+         {{"h.qrv", "old header"}},
          oq::testing::AllSeams()},
         {"new file", false, false, {}, oq::testing::AllSeams()},
     };

@@ -30,19 +30,26 @@ enum class Seam : std::uint8_t { Alloc, Open, Read, TempName, Close, Size, Write
 
 inline const char* SeamName(Seam seam) {
     switch (seam) {
-        case Seam::Alloc: return "allocation";
-        case Seam::Open: return "open";
-        case Seam::Read: return "read";
-        case Seam::TempName: return "temporary name";
-        case Seam::Close: return "close";
-        case Seam::Size: return "size query";
-        case Seam::Write: return "write limit";
+        case Seam::Alloc:
+            return "allocation";
+        case Seam::Open:
+            return "open";
+        case Seam::Read:
+            return "read";
+        case Seam::TempName:
+            return "temporary name";
+        case Seam::Close:
+            return "close";
+        case Seam::Size:
+            return "size query";
+        case Seam::Write:
+            return "write limit";
     }
     return "?";
 }
 
 inline const std::vector<Seam>& AllSeams() {
-    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open,  Seam::Read, Seam::TempName,
+    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open, Seam::Read, Seam::TempName,
                                          Seam::Close, Seam::Size, Seam::Write};
     return seams;
 }
@@ -73,7 +80,9 @@ inline std::map<std::string, std::string> FolderContent(const std::filesystem::p
 inline std::string ContentList(const std::map<std::string, std::string>& content) {
     std::string list;
     for (const auto& [name, bytes] : content) {
-        list += name + (bytes == "<dir>" ? std::string("/") : " (" + std::to_string(bytes.size()) + ")") + "; ";
+        list += name +
+                (bytes == "<dir>" ? std::string("/") : " (" + std::to_string(bytes.size()) + ")") +
+                "; ";
     }
     return list;
 }
@@ -81,8 +90,8 @@ inline std::string ContentList(const std::map<std::string, std::string>& content
 // Expects the folder's content to be `expected` to the byte.
 inline void ExpectContent(const std::map<std::string, std::string>& content,
                           const std::map<std::string, std::string>& expected) {
-    EXPECT_TRUE(content == expected)
-        << "holds " << ContentList(content) << "\nwhere " << ContentList(expected) << "was expected";
+    EXPECT_TRUE(content == expected) << "holds " << ContentList(content) << "\nwhere "
+                                     << ContentList(expected) << "was expected";
 }
 
 inline void SeamsReset() {
@@ -94,13 +103,27 @@ inline void SeamsReset() {
 inline void SeamArm(Seam seam, std::uint64_t k) {
     const auto nth = static_cast<std::uint32_t>(k);
     switch (seam) {
-        case Seam::Alloc: platform::fault::AllocFailNth(nth); break;
-        case Seam::Open: platform::fault::OpenAccessDeniedNth(nth); break;
-        case Seam::Read: platform::fault::ReadFailNth(nth); break;
-        case Seam::TempName: platform::fault::TempNameFailNth(nth); break;
-        case Seam::Close: platform::fault::CloseFailNth(nth); break;
-        case Seam::Size: platform::fault::SizeFailNth(nth); break;
-        case Seam::Write: platform::fault::WriteLimit(k); break;
+        case Seam::Alloc:
+            platform::fault::AllocFailNth(nth);
+            break;
+        case Seam::Open:
+            platform::fault::OpenAccessDeniedNth(nth);
+            break;
+        case Seam::Read:
+            platform::fault::ReadFailNth(nth);
+            break;
+        case Seam::TempName:
+            platform::fault::TempNameFailNth(nth);
+            break;
+        case Seam::Close:
+            platform::fault::CloseFailNth(nth);
+            break;
+        case Seam::Size:
+            platform::fault::SizeFailNth(nth);
+            break;
+        case Seam::Write:
+            platform::fault::WriteLimit(k);
+            break;
     }
 }
 
@@ -184,8 +207,7 @@ std::uint64_t SeamCalls(Seam seam, Setup setup, Run run) {
         SeamsReset();
         setup();
     }
-    ADD_FAILURE() << "the run with no fault failed or made too many " << SeamName(seam)
-                  << " calls";
+    ADD_FAILURE() << "the run with no fault failed or made too many " << SeamName(seam) << " calls";
     return 0;
 }
 
