@@ -1,5 +1,7 @@
 #include "host/xml_entity_guard.h"
 
+#include <string_view>
+
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include "foundation/string_base.h"
@@ -17,6 +19,11 @@ bool EndsName(char16_t unit) {
            unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
+// The five predefined entities stand for one character each.
+bool IsPredefined(std::u16string_view name) {
+    return name == u"amp" || name == u"lt" || name == u"gt" || name == u"apos" || name == u"quot";
+}
+
 // The names of the "&name;" references in a replacement text; "&#...;" is a character.
 std::vector<std::u16string> ReferencesOf(const XMLCh* text) {
     std::vector<std::u16string> names;
@@ -25,15 +32,20 @@ std::vector<std::u16string> ReferencesOf(const XMLCh* text) {
         if (*at != u'&' || at[1] == u'#') continue;
         const XMLCh* end = at + 1;
         while (!EndsName(*end)) ++end;
-        if (*end == u';' && end != at + 1) names.emplace_back(at + 1, end);
+        const std::u16string_view name(at + 1, static_cast<std::size_t>(end - at - 1));
+        if (*end == u';' && !name.empty() && !IsPredefined(name)) names.emplace_back(name);
     }
     return names;
 }
 
-[[noreturn]] void Refuse(const std::u16string& name) {
-    rgo::String message(u"Entity expansion limit exceeded by the entity ");
-    message += name.c_str();
+[[noreturn]] void RefuseWith(const char16_t* reason, const XMLCh* name) {
+    rgo::String message(reason);
+    message += name;
     throw xercesc::SAXParseException(message.CStr(), nullptr, nullptr, 0, 0);
+}
+
+[[noreturn]] void Refuse(const std::u16string& name) {
+    RefuseWith(u"Entity expansion limit exceeded by the entity ", name.c_str());
 }
 
 }  // namespace
@@ -41,6 +53,20 @@ std::vector<std::u16string> ReferencesOf(const XMLCh* text) {
 void EntityExpansionGuard::Reset() {
     entities.clear();
     steps = 0;
+    nested = nullptr;
+}
+
+void EntityExpansionGuard::TextDeclared(const xercesc::XMLEntityDecl& entity) const {
+    if (entity.getValueLen() > kEntityTextLimit) {
+        RefuseWith(u"Entity expansion limit exceeded by the length of the entity ",
+                   entity.getName());
+    }
+}
+
+void EntityExpansionGuard::AttributeListStarts() const {
+    if (nested == nullptr) return;
+    RefuseWith(u"Entity expansion refused: an attribute list follows the nested entity ",
+               nested->name->c_str());
 }
 
 EntityExpansionGuard::Entity& EntityExpansionGuard::Named(const std::u16string& name) {
@@ -75,7 +101,9 @@ void EntityExpansionGuard::Declared(const xercesc::XMLEntityDecl& entity) {
         used.users.push_back(&declared);
         if (expansions > kEntityExpansionLimit) Refuse(*declared.name);
     }
-    if (expansions != 0) Grow(declared, expansions);
+    if (expansions == 0) return;
+    if (nested == nullptr) nested = &declared;
+    Grow(declared, expansions);
 }
 
 }  // namespace oq::xml

@@ -4,6 +4,13 @@
 // at declaration time instead: an entity whose one use would expand more than
 // kEntityExpansionLimit references is refused as soon as it is declared. The counts are kept
 // up to date as declarations arrive, in time linear in the DTD's size.
+//
+// One default value can hold many uses, and Xerces expands them all before any event tells of
+// the default. So an attribute list may not follow a general entity that refers to another:
+// then every use in a default expands only itself, no more than the DTD's own text. And since
+// Xerces builds an entity's replacement text (parameter references expanded) before it reports
+// the declaration, a replacement text longer than kEntityTextLimit units is refused, which
+// stops parameter-entity laughs after one more level.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +32,13 @@ class EntityExpansionGuard {
     // Notes a general entity; throws a SAXParseException naming it when one use of it, or of an
     // entity declared before that refers to it, expands more than the limit.
     void Declared(const xercesc::XMLEntityDecl& entity);
+    // Refuses a replacement text (of a general or a parameter entity) past kEntityTextLimit.
+    void TextDeclared(const xercesc::XMLEntityDecl& entity) const;
+    // Refuses an attribute list once a general entity refers to another.
+    void AttributeListStarts() const;
     void Reset();
+
+    static constexpr std::uint32_t kEntityTextLimit = 1u << 20;
 
   private:
     struct Entity {
@@ -45,6 +58,8 @@ class EntityExpansionGuard {
     // Steps taken by Grow for this DTD; bounded, so that no order of declarations makes the
     // counting itself slow.
     std::uint64_t steps = 0;
+    // A declared entity that refers to another one, if any.
+    const Entity* nested = nullptr;
 };
 
 // Takes the SAX parser's DTD events and does nothing with them.
@@ -67,8 +82,13 @@ class HardenedParser : public Parser {
 
     void entityDecl(const xercesc::DTDEntityDecl& entity, const bool isPEDecl,
                     const bool isIgnored) override {
+        guard.TextDeclared(entity);
         Parser::entityDecl(entity, isPEDecl, isIgnored);
         if (!isPEDecl && !isIgnored) guard.Declared(entity);
+    }
+    void startAttList(const xercesc::DTDElementDecl& element) override {
+        guard.AttributeListStarts();
+        Parser::startAttList(element);
     }
     void resetDocType() override {
         Parser::resetDocType();

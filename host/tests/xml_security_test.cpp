@@ -107,17 +107,52 @@ TEST(XmlSecurity, BillionLaughsInTheDtdStopsAtTheLimit) {
     EXPECT_NE(ParseErrorOf([&] { parser.parse(source); }).find(u"expansion"), std::u16string::npos);
 }
 
-// Entities that nest, or are used often, below the limit still expand.
+// Entities that nest, or are used often, below the limit still expand; so do flat entities
+// (predefined references in them are characters) in attribute defaults.
 TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
-    std::u16string text = u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY c \"&b;&b;\">"
-                          u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">"
-                          u"<!ATTLIST r a CDATA \"&c;\">]><r>";
+    std::u16string text = u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
+                          u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
+                          u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
     for (int use = 0; use < 1000; ++use) text += u"&c;";
     text += u"</r>";
     const StringParser parsed(text);
     const xercesc::DOMElement* root = parsed.DocumentGet()->getDocumentElement();
-    EXPECT_EQ(Text(root->getAttribute(u"a")), u"x&xx&x");
+    EXPECT_EQ(Text(root->getAttribute(u"a")), u"x&yx&y");
     EXPECT_EQ(Text(root->getTextContent()).size(), 6000u);
+}
+
+// Xerces expands every use in an attribute default before it reports the default, and
+// parameter references in an entity's text as the entity is declared: many uses of an entity
+// just below the limit, and parameter-entity laughs in a local DTD, are refused quickly.
+TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
+    std::string levels = "<!ENTITY e0 \"lol\">";
+    for (int level = 1; level <= 4; ++level) {
+        levels += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy) levels += "&e" + std::to_string(level - 1) + ";";
+        levels += "\">";
+    }
+    std::string uses;
+    for (int use = 0; use < 1000; ++use) uses += "&e4;";
+    const std::string manyUses =
+        "<!DOCTYPE r [<!ELEMENT r ANY>" + levels + "<!ATTLIST r a CDATA \"" + uses + "\">]><r/>";
+
+    const oq::testing::TempDir dir;
+    std::string dtd = "<!ENTITY % p0 \"lollollollollollollollollollol\">";
+    for (int level = 1; level <= 7; ++level) {
+        dtd += "<!ENTITY % p" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy) dtd += "%p" + std::to_string(level - 1) + ";";
+        dtd += "\">";
+    }
+    dir.Write("x.dtd", dtd + "<!ELEMENT r ANY>");
+    dir.Write("x.xml", "<!DOCTYPE r SYSTEM \"x.dtd\"><r/>");
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_NE(ParseErrorOf([&] { StringParser parsed(Utf16(manyUses)); }).find(u"expansion"),
+              std::u16string::npos);
+    EXPECT_NE(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("x.xml").c_str()); })
+                  .find(u"expansion"),
+              std::u16string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 // Chains of entities, each declared before the one it refers to: below a modest size they are
@@ -133,11 +168,11 @@ TEST(XmlSecurity, EntitiesDeclaredBeforeTheirReferencesAreCountedQuickly) {
             }
             text += "<!ENTITY " + stem + std::to_string(length) + " \"x\">";
         }
-        return text + "<!ATTLIST r a CDATA \"&c0_0;\">]><r/>";
+        return text + "]><r>&c0_0;</r>";
     };
     const auto started = std::chrono::steady_clock::now();
     const StringParser parsed(Utf16(chains(100, 100)));
-    EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getAttribute(u"a")), u"x");
+    EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"x");
     EXPECT_NE(ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); })
                   .find(u"expansion"),
               std::u16string::npos);
