@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/alloc.h"
+#include "platform/fault_count.h"
 
 namespace oq::platform {
 namespace {
@@ -19,7 +20,7 @@ thread_local AllocFaults tFaults;
 
 bool detail::AllocFaultInjected(std::size_t bytes) {
     ++tFaults.calls;
-    if (tFaults.failNth != 0 && --tFaults.failNth == 0) return true;
+    if (detail::CountDown(tFaults.failNth)) return true;
     return tFaults.failAtLeast != 0 && bytes >= tFaults.failAtLeast;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/code_page.h"
 #include "platform/code_page_arguments.h"
+#include "platform/fault_count.h"
 
 namespace oq::platform {
 namespace {
@@ -14,6 +15,6 @@ thread_local std::uint32_t tFailNth = 0;  // 0: off; counts down to the failing 
 void fault::CodePageFailNth(std::uint32_t k) { tFailNth = k; }
 void fault::CodePageReset() { tFailNth = 0; }
 
-bool detail::CodePageFaultInjected() { return tFailNth != 0 && --tFailNth == 0; }
+bool detail::CodePageFaultInjected() { return detail::CountDown(tFailNth); }
 
 }  // namespace oq::platform

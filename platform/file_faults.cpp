@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/fault_count.h"
 #include "platform/fs.h"
 
 namespace oq::platform {
@@ -16,16 +17,22 @@ struct FileFaults {
     std::uint32_t sizeFailNth = 0;      // 0: off; counts down to the failing size query
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
+    fault::FileCalls calls;
 };
 
 thread_local FileFaults tFaults;
 
-// Counts down a "k-th call from now" seam; true for the call it hits.
-bool CountDown(std::uint32_t& nth) { return nth != 0 && --nth == 0; }
+// Counts a call of a "k-th call from now" seam and counts the seam down; true for the call it
+// hits.
+bool CountedDown(std::uint32_t& nth, std::uint64_t& calls) {
+    ++calls;
+    return detail::CountDown(nth);
+}
 
-// Counts down an I/O-error seam; true, with errno EIO, for the call it hits.
-bool IoErrorInjected(std::uint32_t& nth) {
-    if (!CountDown(nth)) return false;
+// Counts a call of an I/O-error seam and counts it down; true, with errno EIO, for the call it
+// hits.
+bool IoErrorInjected(std::uint32_t& nth, std::uint64_t& calls) {
+    if (!CountedDown(nth, calls)) return false;
     errno = EIO;
     return true;
 }
@@ -42,13 +49,14 @@ void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
 void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
 void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
 void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
+FileCalls FileCallsGet() { return tFaults.calls; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
 
 namespace detail {
 
 bool OpenFaultInjected() {
-    if (!CountDown(tFaults.openDeniedNth)) return false;
+    if (!CountedDown(tFaults.openDeniedNth, tFaults.calls.opens)) return false;
     errno = EACCES;
     return true;
 }
@@ -60,15 +68,18 @@ std::size_t WriteAllowance(std::size_t count) {
 }
 
 void WriteDone(std::size_t written) {
+    tFaults.calls.bytesWritten += written;
     if (tFaults.writeLimited) tFaults.writeLeft -= written;
 }
 
-bool ReadFaultInjected() { return IoErrorInjected(tFaults.readFailNth); }
-bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth); }
-bool SizeFaultInjected() { return IoErrorInjected(tFaults.sizeFailNth); }
+bool ReadFaultInjected() { return IoErrorInjected(tFaults.readFailNth, tFaults.calls.reads); }
+bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth, tFaults.calls.closes); }
+bool SizeFaultInjected() {
+    return IoErrorInjected(tFaults.sizeFailNth, tFaults.calls.sizeQueries);
+}
 
 bool TempNameFaultInjected() {
-    if (!CountDown(tFaults.tempNameFailNth)) return false;
+    if (!CountedDown(tFaults.tempNameFailNth, tFaults.calls.tempNames)) return false;
     errno = EACCES;
     return true;
 }

@@ -70,7 +70,18 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
-// Switches every file fault off.
+// The calls each file seam above has seen on this thread since the last FileReset (for the
+// write limit: the bytes written), counted whether a fault is armed or not.
+struct FileCalls {
+    std::uint64_t opens = 0;
+    std::uint64_t reads = 0;
+    std::uint64_t tempNames = 0;
+    std::uint64_t closes = 0;
+    std::uint64_t sizeQueries = 0;
+    std::uint64_t bytesWritten = 0;
+};
+FileCalls FileCallsGet();
+// Switches every file fault off and sets the call counts to 0.
 void FileReset();
 }  // namespace fault
 

@@ -1,10 +1,6 @@
 // Fault sweeps: an operation runs once with no fault to count the calls each fault seam sees,
 // then once for every call of every seam with exactly that call failing. After each failing run
 // the test's own check looks at the files.
-//
-// The file seams count down without telling how far they got, so a count is taken by arming the
-// seam beyond reach, running, and probing it afterwards with calls of its own kind until the
-// armed call fails: the probes needed tell how many calls the run made.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,9 +15,7 @@
 #include <vector>
 
 #include "platform/alloc.h"
-#include "platform/file.h"
 #include "platform/fs.h"
-#include "platform/testing/temp_dir.h"
 
 namespace oq::testing {
 
@@ -127,88 +121,40 @@ inline void SeamArm(Seam seam, std::uint64_t k) {
     }
 }
 
-namespace detail {
-
-// The calls of one kind a counted run may make, tried in turn: each probe costs a file call.
-inline constexpr std::uint32_t kProbeReaches[] = {32, 512, 8192};
-inline constexpr std::uint32_t kProbeBytes = 1 << 22;  // the bytes a counted run may write
-
-// One call of the armed seam's kind on a file of the probe folder; false when it failed.
-inline bool ProbeOnce(Seam seam, const TempDir& probes) {
-    const std::u16string path = probes.Wide("probe");
-    if (seam == Seam::TempName) {
-        std::u16string name;
-        return platform::TempFileNameGet(probes.Wide().c_str(), u"p", 1, name);
+// The calls the seam has seen on this thread since the last reset.
+inline std::uint64_t SeamCount(Seam seam) {
+    if (seam == Seam::Alloc) return platform::fault::AllocCalls();
+    const platform::fault::FileCalls calls = platform::fault::FileCallsGet();
+    switch (seam) {
+        case Seam::Open:
+            return calls.opens;
+        case Seam::Read:
+            return calls.reads;
+        case Seam::TempName:
+            return calls.tempNames;
+        case Seam::Close:
+            return calls.closes;
+        case Seam::Size:
+            return calls.sizeQueries;
+        case Seam::Write:
+            return calls.bytesWritten;
+        case Seam::Alloc:
+            break;
     }
-    const platform::FileHandle file = platform::FileOpen(
-        path.c_str(), platform::FileAccess::ReadWrite, platform::FileDisposition::OpenAlways);
-    if (seam == Seam::Open || file == platform::kInvalidFileHandle) {
-        if (file != platform::kInvalidFileHandle) platform::FileClose(file);
-        return file != platform::kInvalidFileHandle;
-    }
-    bool done = true;
-    if (seam == Seam::Read) {
-        char byte = 0;
-        std::uint32_t got = 0;
-        done = platform::FileRead(file, &byte, 1, got);
-    } else if (seam == Seam::Size) {
-        std::uint64_t size = 0;
-        done = platform::FileSizeGet(file, size);
-    }
-    const bool closed = platform::FileClose(file);
-    return done && (seam != Seam::Close || closed);
+    return 0;
 }
 
-// The bytes the write limit still lets pass.
-inline std::uint64_t WriteLeft(const TempDir& probes) {
-    const std::u16string path = probes.Wide("probe");
-    const platform::FileHandle file = platform::FileOpen(
-        path.c_str(), platform::FileAccess::ReadWrite, platform::FileDisposition::CreateAlways);
-    EXPECT_NE(file, platform::kInvalidFileHandle);
-    std::vector<char> bytes(kProbeBytes, 'p');
-    std::uint32_t done = 0;
-    platform::FileWrite(file, bytes.data(), kProbeBytes, done);
-    platform::FileClose(file);
-    return done;
-}
-
-}  // namespace detail
-
-// The calls of `seam` that `run` makes when nothing fails, each run after `setup`; `run`
-// returns true on success.
+// The calls of `seam` that `run` makes when nothing fails, after `setup`; `run` returns true
+// on success.
 template <class Setup, class Run>
 std::uint64_t SeamCalls(Seam seam, Setup setup, Run run) {
     SeamsReset();
     setup();
-    if (seam == Seam::Alloc) {
-        EXPECT_TRUE(run()) << "the run with no fault failed";
-        const std::uint64_t calls = platform::fault::AllocCalls();
-        SeamsReset();
-        return calls;
-    }
-    const TempDir probes;
-    if (seam == Seam::Write) {
-        SeamArm(seam, detail::kProbeBytes);
-        EXPECT_TRUE(run()) << "the run with no fault failed";
-        const std::uint64_t calls = detail::kProbeBytes - detail::WriteLeft(probes);
-        SeamsReset();
-        return calls;
-    }
-    for (const std::uint32_t reach : detail::kProbeReaches) {
-        SeamArm(seam, reach);
-        const bool succeeded = run();
-        for (std::uint32_t probe = 1; succeeded && probe <= reach; ++probe) {
-            if (!detail::ProbeOnce(seam, probes)) {
-                SeamsReset();
-                return reach - probe;
-            }
-        }
-        // The run reached the armed call: try again with a longer reach.
-        SeamsReset();
-        setup();
-    }
-    ADD_FAILURE() << "the run with no fault failed or made too many " << SeamName(seam) << " calls";
-    return 0;
+    const std::uint64_t before = SeamCount(seam);
+    EXPECT_TRUE(run()) << "the run with no fault failed";
+    const std::uint64_t calls = SeamCount(seam) - before;
+    SeamsReset();
+    return calls;
 }
 
 // The k of a seam with `calls` calls to fail in turn: every call; for the write limit every
