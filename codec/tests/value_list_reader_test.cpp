@@ -62,9 +62,9 @@ TEST(ValueListReaderTest, CountsInBlocksAgreeWithTheUnitWalk) {
         }
     }
     const std::u16string many = u"  " + codec_testing::Numbers(1, 5000) + u" ";
-    EXPECT_EQ(ValueListReader(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size()))
-                  .Count(),
-              5000u);
+    EXPECT_EQ(
+        ValueListReader(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size())).Count(),
+        5000u);
     ValueListReader window(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size()));
     ASSERT_TRUE(window.Skip(4321));
     std::int32_t value = 0;
