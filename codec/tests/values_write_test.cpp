@@ -362,8 +362,11 @@ TEST_F(TempFileTest, PrivateScratchFileReadBackThroughItsHandle) {
 TEST_F(TempFileTest, DeletesItselfAndFailsWithoutADirectory) {
     {
         QRV::TempFile file;
-        ASSERT_NE(file.Create(), oq::platform::kInvalidFileHandle);
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file.NameGet())));
+        EXPECT_EQ(file.HandleGet(), oq::platform::kInvalidFileHandle);
+        const std::u16string name = file.NameGet();
+        ASSERT_NE(file.HandleGet(), oq::platform::kInvalidFileHandle);
+        EXPECT_EQ(file.NameGet(), name);  // made once
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(name)));
         EXPECT_FALSE(std::filesystem::is_empty(temp.Path()));
     }
     EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
