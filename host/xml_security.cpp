@@ -2,6 +2,7 @@
 
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
@@ -9,6 +10,8 @@
 #include "foundation/path.h"
 #include "host/text_append.h"
 #include "host/xml_local_source.h"
+#include "platform/file_regular.h"
+#include "platform/last_error.h"
 
 namespace oq::xml {
 
@@ -110,11 +113,25 @@ bool LocalPathOf(const char16_t* systemId, rgo::String& path) {
     return true;
 }
 
-[[noreturn]] void Refuse(const xercesc::XMLResourceIdentifier& resource) {
-    rgo::String message(u"External resource refused, not a local file: ");
-    message += resource.getSystemId();
-    throw xercesc::SAXParseException(message.CStr(), resource.getPublicId(), resource.getSystemId(),
-                                     0, 0);
+// Refuses a resource at the place of the document that names it.
+[[noreturn]] void Refuse(const xercesc::XMLResourceIdentifier& resource,
+                         const rgo::String& message) {
+    const xercesc::Locator* where = resource.getLocator();
+    if (where == nullptr) {
+        throw xercesc::SAXParseException(message.CStr(), resource.getPublicId(),
+                                         resource.getSystemId(), 0, 0);
+    }
+    throw xercesc::SAXParseException(message.CStr(), where->getPublicId(), where->getSystemId(),
+                                     where->getLineNumber(), where->getColumnNumber());
+}
+
+[[noreturn]] void RefuseQuoted(const xercesc::XMLResourceIdentifier& resource,
+                               const char16_t* reason, const char16_t* name) {
+    rgo::String message(reason);
+    message += u"'";
+    message += name != nullptr ? name : u"";
+    message += u"'";
+    Refuse(resource, message);
 }
 
 // Neither object holds Xerces memory, so they may outlive the library's stop.
@@ -154,11 +171,37 @@ bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::Stri
 }
 
 xercesc::InputSource* LocalEntityResolver::resolveEntity(xercesc::XMLResourceIdentifier* resource) {
-    rgo::String path;
-    if (!SystemIdLocalPath(resource->getSystemId(), resource->getBaseURI(), path)) {
-        Refuse(*resource);
+    const char16_t* const id = resource->getSystemId();
+    // The external DTD subset and every external general or parameter entity.
+    if (resource->getResourceIdentifierType() == xercesc::XMLResourceIdentifier::ExternalEntity) {
+        RefuseQuoted(*resource, u"External entity refused: ", id);
     }
-    xercesc::InputSource* source = new LocalFileInputSource(path.CStr());
+    rgo::String path;
+    if (!SystemIdLocalPath(id, resource->getBaseURI(), path)) {
+        rgo::String message(u"External resource refused, not a local file: ");
+        message += id != nullptr ? id : u"";
+        Refuse(*resource, message);
+    }
+    // A relative id without a file to resolve it against (a parse from a string) would name a
+    // file of the working directory.
+    if (!rgo::osdep::PathIsAbsolute(path)) {
+        RefuseQuoted(*resource, u"External resource refused, no base path: ", id);
+    }
+    const platform::FileHandle file = platform::FileOpenRegular(path.CStr());
+    if (file == platform::kInvalidFileHandle) {
+        if (platform::LastErrorGet() == platform::kErrorNotRegularFile) {
+            Refuse(*resource, NotRegularFileMessage(path.CStr()));
+        }
+        // The parser reports that it could not open the source.
+        return new LocalFileInputSource(path.CStr());
+    }
+    xercesc::InputSource* source = nullptr;
+    try {
+        source = new LocalFileInputSource(file, path.CStr());
+    } catch (...) {
+        platform::FileClose(file);
+        throw;
+    }
     source->setPublicId(resource->getPublicId());
     return source;
 }

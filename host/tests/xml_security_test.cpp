@@ -7,8 +7,8 @@
 #include <xercesc/parsers/SAXParser.hpp>
 
 #include "host/error_handler_helper.h"
-#include "host/xml_entity_guard.h"
 #include "host/tests/xml_test_util.h"
+#include "host/xml_entity_guard.h"
 #include "host/xml_parse.h"
 #include "host/xml_security.h"
 #include "platform/path_style.h"
@@ -22,8 +22,7 @@ using StringParser = XercesDOMStringParser<std::u16string, char16_t>;
 
 constexpr char16_t kRemoteDoctype[] =
     u"<!DOCTYPE r SYSTEM \"http://nonexistent.invalid/x.dtd\"><r/>";
-constexpr char16_t kRefusal[] =
-    u"External resource refused, not a local file: http://nonexistent.invalid/x.dtd";
+constexpr char16_t kRefusal[] = u"External entity refused: 'http://nonexistent.invalid/x.dtd'";
 
 std::u16string Utf16(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
@@ -61,7 +60,7 @@ TEST(XmlSecurity, EveryNonLocalSchemeIsRefusedForEveryKindOfEntity) {
             u"<!DOCTYPE r [<!ENTITY % x SYSTEM \"" + Utf16(id) + u"\"> %x;]><r/>";
         for (const std::u16string& text : {doctype, general, parameter}) {
             const std::u16string message = ParseErrorOf([&] { StringParser parsed(text); });
-            EXPECT_EQ(message, u"External resource refused, not a local file: " + Utf16(id))
+            EXPECT_EQ(message, u"External entity refused: '" + Utf16(id) + u"'")
                 << std::string(text.begin(), text.end());
         }
     }
@@ -110,9 +109,10 @@ TEST(XmlSecurity, BillionLaughsInTheDtdStopsAtTheLimit) {
 // Entities that nest, or are used often, below the limit still expand; so do flat entities
 // (predefined references in them are characters) in attribute defaults.
 TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
-    std::u16string text = u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
-                          u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
-                          u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
+    std::u16string text =
+        u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
+        u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
+        u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
     for (int use = 0; use < 1000; ++use) text += u"&c;";
     text += u"</r>";
     const StringParser parsed(text);
@@ -123,7 +123,8 @@ TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
 
 // Xerces expands every use in an attribute default before it reports the default, and
 // parameter references in an entity's text as the entity is declared: many uses of an entity
-// just below the limit, and parameter-entity laughs in a local DTD, are refused quickly.
+// just below the limit are refused quickly, and a local DTD of parameter-entity laughs is not
+// even read.
 TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
     std::string levels = "<!ENTITY e0 \"lol\">";
     for (int level = 1; level <= 4; ++level) {
@@ -149,9 +150,8 @@ TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_NE(ParseErrorOf([&] { StringParser parsed(Utf16(manyUses)); }).find(u"expansion"),
               std::u16string::npos);
-    EXPECT_NE(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("x.xml").c_str()); })
-                  .find(u"expansion"),
-              std::u16string::npos);
+    EXPECT_EQ(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("x.xml").c_str()); }),
+              u"External entity refused: 'x.dtd'");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
@@ -173,9 +173,9 @@ TEST(XmlSecurity, EntitiesDeclaredBeforeTheirReferencesAreCountedQuickly) {
     const auto started = std::chrono::steady_clock::now();
     const StringParser parsed(Utf16(chains(100, 100)));
     EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"x");
-    EXPECT_NE(ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); })
-                  .find(u"expansion"),
-              std::u16string::npos);
+    EXPECT_NE(
+        ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); }).find(u"expansion"),
+        std::u16string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
@@ -187,22 +187,20 @@ TEST(XmlSecurity, ManyCharacterReferencesAreNoEntityExpansion) {
     EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()).size(), 400000u);
 }
 
-TEST(XmlSecurity, LocalDtdsAreReadThroughThePlatform) {
+// Local DTDs are not read either, however they are named.
+TEST(XmlSecurity, LocalDtdsAreRefused) {
     const oq::testing::TempDir dir;
     dir.Write("r.dtd", "<!ELEMENT r (#PCDATA)><!ENTITY greeting \"hello\">");
     dir.Write("doc.qrv", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&greeting;</r>");
-    // Relative to the referring file.
-    const XercesDOMFileParser relative(dir.Wide("doc.qrv").c_str());
-    EXPECT_EQ(Text(relative.DocumentGet()->getDocumentElement()->getTextContent()), u"hello");
-    // Absolute, and as a file URI with an escaped blank.
-    std::filesystem::create_directory(dir.Path() / "a b");
-    std::filesystem::copy_file(dir.Path() / "r.dtd", dir.Path() / "a b" / "r.dtd");
-    const std::u16string absolute = dir.Wide("a b/r.dtd");
+    EXPECT_EQ(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()); }),
+              u"External entity refused: 'r.dtd'");
+    const std::u16string absolute = dir.Wide("r.dtd");
     std::u16string uri = (absolute[0] == u'/' ? u"file://" : u"file:///") + absolute;
-    uri.replace(uri.find(u' '), 1, u"%20");
     for (const std::u16string& id : {absolute, uri}) {
-        const StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r>&greeting;</r>");
-        EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"hello");
+        EXPECT_EQ(ParseErrorOf([&] {
+                      StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r>&greeting;</r>");
+                  }),
+                  u"External entity refused: '" + id + u"'");
     }
 }
 
