@@ -134,6 +134,88 @@ bool LocalPathOf(const char16_t* systemId, rgo::String& path) {
     Refuse(resource, message);
 }
 
+bool IsSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
+
+char16_t AsciiUpper(char16_t unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+}
+
+// Whether a path component is a DOS device name: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to
+// COM9 or LPT1 to LPT9 (also with a superscript 1, 2 or 3), with or without an extension and
+// trailing blanks, in any case.
+bool IsDeviceName(const char16_t* begin, const char16_t* end) {
+    const char16_t* stem = begin;
+    while (stem != end && *stem != u'.' && *stem != u':') ++stem;
+    while (stem != begin && stem[-1] == u' ') --stem;
+    const auto is = [&](const char16_t* name) {
+        const char16_t* at = begin;
+        for (; *name != 0; ++name, ++at) {
+            if (at == stem || AsciiUpper(*at) != *name) return false;
+        }
+        return at == stem;
+    };
+    if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL") || is(u"CONIN$") || is(u"CONOUT$")) {
+        return true;
+    }
+    // COM and LPT take one digit.
+    if (stem - begin == 4) {
+        const char16_t digit = begin[3];
+        const bool com = AsciiUpper(begin[0]) == u'C' && AsciiUpper(begin[1]) == u'O' &&
+                         AsciiUpper(begin[2]) == u'M';
+        const bool lpt = AsciiUpper(begin[0]) == u'L' && AsciiUpper(begin[1]) == u'P' &&
+                         AsciiUpper(begin[2]) == u'T';
+        if ((com || lpt) && ((digit >= u'1' && digit <= u'9') || digit == u'\u00B9' ||
+                             digit == u'\u00B2' || digit == u'\u00B3')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `path` is under the folder of `basePath`, without a ".." component that could leave
+// it. ASCII letters compare without regard to case, as Windows names do.
+bool IsUnderFolderOf(const rgo::String& path, const rgo::String& basePath) {
+    const rgo::String folder = rgo::osdep::PathParent(basePath);
+    const std::uint32_t length = folder.Length();
+    if (length == 0 || path.Length() <= length) return false;
+    const char16_t* text = path.CStr();
+    for (std::uint32_t at = 0; at < length; ++at) {
+        const char16_t a = text[at];
+        const char16_t b = folder.CStr()[at];
+        if (AsciiUpper(a) != AsciiUpper(b) && !(IsSeparator(a) && IsSeparator(b))) return false;
+    }
+    if (!IsSeparator(text[length]) && !IsSeparator(text[length - 1])) return false;
+    for (const char16_t* at = text + length; *at != 0; ++at) {
+        if (at[0] == u'.' && at[1] == u'.' && IsSeparator(at[-1]) &&
+            (at[2] == 0 || IsSeparator(at[2]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a Windows path reaches beyond the local files: a UNC path (two leading separators,
+// "\\server\share", "//server/share", and the device namespaces "\\.\" and "\\?\") would
+// open a network connection, offering the user's credentials, or a device; so would a DOS
+// device name in any component. A UNC path under the folder of the referring file is as local
+// as that file, which the host gave (a file set or a model directory on a share).
+bool WindowsPathReachesOut(const rgo::String& path, const char16_t* base) {
+    const char16_t* text = path.CStr();
+    const char16_t* component = text;
+    for (const char16_t* at = text;; ++at) {
+        if (*at == 0 || IsSeparator(*at)) {
+            if (IsDeviceName(component, at)) return true;
+            if (*at == 0) break;
+            component = at + 1;
+        }
+    }
+    if (!(IsSeparator(text[0]) && IsSeparator(text[1]))) return false;
+    rgo::String basePath;
+    return base == nullptr || !LocalPathOf(base, basePath) || !IsUnderFolderOf(path, basePath);
+}
+
 // Neither object holds Xerces memory, so they may outlive the library's stop.
 LocalEntityResolver resolver;
 
@@ -155,7 +237,7 @@ void Harden(Parser& parser) {
 
 }  // namespace
 
-bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path) {
+static bool SystemIdPath(const char16_t* systemId, const char16_t* base, rgo::String& path) {
     if (systemId == nullptr || !LocalPathOf(systemId, path)) {
         return false;
     }
@@ -168,6 +250,12 @@ bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::Stri
     }
     path = rgo::osdep::PathCombine(rgo::osdep::PathParent(basePath), path);
     return true;
+}
+
+bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path) {
+    if (!SystemIdPath(systemId, base, path)) return false;
+    return platform::kNativePathStyle != platform::PathStyle::Windows ||
+           !WindowsPathReachesOut(path, base);
 }
 
 xercesc::InputSource* LocalEntityResolver::resolveEntity(xercesc::XMLResourceIdentifier* resource) {

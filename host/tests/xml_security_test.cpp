@@ -243,6 +243,8 @@ constexpr const char16_t* Native(const char16_t* posix, const char16_t* windows)
     return oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows ? windows : posix;
 }
 
+constexpr bool kWindows = oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows;
+
 TEST(XmlSecurity, SystemIdToLocalPath) {
     const char16_t* const base = Native(u"/d/doc.qrv", u"C:\\d\\doc.qrv");
     const char16_t* const inBase = Native(u"/d/x.dtd", u"C:\\d\\x.dtd");
@@ -266,8 +268,8 @@ TEST(XmlSecurity, SystemIdToLocalPath) {
         // An absolute URI is no name relative to the base.
         {Native(u"file:///e/x.dtd", u"file:///C:/e/x.dtd"), base, true,
          Native(u"/e/x.dtd", u"C:\\e\\x.dtd")},
-        {u"file://server/share/x.dtd", nullptr, true,
-         Native(u"//server/share/x.dtd", u"\\\\server\\share\\x.dtd")},
+        // A network path on POSIX; refused on Windows (see below).
+        {u"file://server/share/x.dtd", nullptr, !kWindows, u"//server/share/x.dtd"},
         {u"x.dtd", Native(u"file:///d/doc.qrv", u"file:///C:/d/doc.qrv"), true, inBase},
         {u"http://h/x.dtd", nullptr, false, u""},
         {u"x.dtd", u"http://h/doc.xml", false, u""},
@@ -280,6 +282,48 @@ TEST(XmlSecurity, SystemIdToLocalPath) {
         if (c.local) {
             EXPECT_EQ(std::u16string(path.Begin(), path.End()), c.path);
         }
+    }
+}
+
+// On Windows a system id may name no network path and no device: a UNC path (in every
+// spelling, and the device namespaces) unless it lies under the referring file's folder, and no
+// DOS device name, with or without an extension.
+TEST(XmlSecurity, WindowsSystemIdsReachNoShareAndNoDevice) {
+    if (!kWindows) GTEST_SKIP() << "Windows path rules";
+    const char16_t* const base = u"C:\\d\\doc.qrv";
+    const char16_t* const share = u"\\\\server\\share\\d\\doc.qrv";
+    const struct {
+        const char16_t* id;
+        const char16_t* base;
+        bool local;
+    } cases[] = {
+        {u"file://server/share/x.dtd", base, false},
+        {u"\\\\server\\share\\x.dtd", base, false},
+        {u"//server/share/x.dtd", base, false},
+        {u"\\/server/share/x.dtd", nullptr, false},
+        {u"\\\\.\\pipe\\x", base, false},
+        {u"\\\\?\\C:\\x.dtd", base, false},
+        {u"CON", base, false},
+        {u"nul.txt", base, false},
+        {u"C:\\d\\com1.xsd", nullptr, false},
+        {u"Lpt9", base, false},
+        {u"aux .x.y", base, false},
+        {u"CON\\x.xsd", base, false},
+        // Under the folder of a referring file on a share: as local as that file.
+        {u"x.xsd", share, true},
+        {u"\\\\SERVER\\share\\d\\m\\x.xsd", share, true},
+        {u"\\\\server\\share\\d\\..\\..\\other\\x.xsd", share, false},
+        {u"\\\\server\\share\\other\\x.xsd", share, false},
+        {u"nul", share, false},
+        // Names that only start like devices.
+        {u"console.xsd", base, true},
+        {u"COM10.xsd", base, true},
+        {u"C:\\d\\nulls\\x.xsd", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        oq::rgo::String path;
+        EXPECT_EQ(oq::xml::SystemIdLocalPath(c.id, c.base, path), c.local)
+            << std::string(c.id, c.id + std::char_traits<char16_t>::length(c.id));
     }
 }
 
