@@ -5,6 +5,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "host/error_handler_helper.h"
 #include "host/tests/xml_test_util.h"
@@ -212,6 +213,21 @@ TEST(XmlSecurity, MissingLocalDtdIsAParseError) {
                  }).empty());
 }
 
+// A text parsed from a string has no folder: a relative schema location would name a file of the
+// working directory, and is refused instead.
+TEST(XmlSecurity, RelativeIdsOfAStringAreRefused) {
+    oq::util::ErrorHandlerHelper handler;
+    oq::xml::HardenedParser<xercesc::XercesDOMParser> parser;
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(true);
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Always);
+    parser.setExternalNoNamespaceSchemaLocation(u"doc.xsd");
+    parser.setErrorHandler(&handler);
+    InStream<std::u16string, char16_t> source(u"<r/>");
+    EXPECT_EQ(ParseErrorOf([&] { parser.parse(source); }),
+              u"External resource refused, no base path: 'doc.xsd'");
+}
+
 TEST(XmlSecurity, UrlLikePathIsAFileNameForTheFileParser) {
     // "http://host/x.qrv" is a relative path here: nothing of that name exists, nothing is fetched.
     const auto started = std::chrono::steady_clock::now();
@@ -299,7 +315,7 @@ TEST(XmlSecurity, WindowsSystemIdsReachNoShareAndNoDevice) {
     } cases[] = {
         {u"file://server/share/x.dtd", base, false},
         {u"\\\\server\\share\\x.dtd", base, false},
-        {u"//server/share/x.dtd", base, false},
+        {u"//server/share/x.dtd", nullptr, false},
         {u"\\/server/share/x.dtd", nullptr, false},
         {u"\\\\.\\pipe\\x", base, false},
         {u"\\\\?\\C:\\x.dtd", base, false},
