@@ -139,8 +139,11 @@ class HardenedParser : public Parser {
         ParserHarden(*this);
         this->setSecurityManager(ReportingSecurity());
         // The reports of expansions are fatal errors that the scanner would end the parse on;
-        // error() below ends it on every other fatal error instead.
-        this->setExitOnFirstFatalError(false);
+        // error() below ends it on every other fatal error instead, as the scanner would (see
+        // setExitOnFirstFatalError). A fatal error in a schema document ends its parse, but with
+        // an error handler that returns from it the schema is then used as far as it was read:
+        // the hardened parsers' error handler must end the parse (ErrorHandlerHelper does).
+        Parser::setExitOnFirstFatalError(false);
         // The SAX parser passes document events (startElement among them) only while it has a
         // document handler, and DTD events (entityDecl among them) only while it has a DTD
         // handler; ones that ignore them keep the guard in place. Handlers of the caller's own
@@ -163,6 +166,11 @@ class HardenedParser : public Parser {
         return Parser::parseFirst(source, token);
     }
 
+    // Whether the parse ends on the first fatal error (the default) or goes on after it; the
+    // scanner itself always goes on, so that it can report the expansions.
+    void setExitOnFirstFatalError(bool exit) { exitOnFatal = exit; }
+    bool getExitOnFirstFatalError() const { return exitOnFatal; }
+
     void startDocument() override {
         const auto* sized = dynamic_cast<const InputSize*>(input);
         budget.Start(sized != nullptr ? sized->InputUnitsGet() : 0);
@@ -181,7 +189,7 @@ class HardenedParser : public Parser {
             return;
         }
         Parser::error(code, domain, type, text, systemId, publicId, line, column);
-        if (type != xercesc::XMLErrorReporter::ErrType_Fatal) return;
+        if (type != xercesc::XMLErrorReporter::ErrType_Fatal || !exitOnFatal) return;
         // What the scanner throws on a fatal error when it exits on the first one.
         if (xmlDomain) throw static_cast<xercesc::XMLErrs::Codes>(code);
         if (xercesc::XMLString::equals(domain, xercesc::XMLUni::fgValidityDomain)) {
@@ -262,6 +270,7 @@ class HardenedParser : public Parser {
     const xercesc::InputSource* input = nullptr;
     std::uint32_t depth = 0;
     bool emptyStart = false;
+    bool exitOnFatal = true;
 };
 
 }  // namespace oq::xml

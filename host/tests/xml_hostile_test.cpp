@@ -311,3 +311,39 @@ TEST(XmlHostile, SoundDocumentsStillParse) {
 }
 
 }  // namespace
+
+namespace {
+
+// An error handler that only counts, so the parser's own rules decide where a parse ends.
+class CountingHandler : public xercesc::HandlerBase {
+  public:
+    void error(const xercesc::SAXParseException&) override { ++errors; }
+    void fatalError(const xercesc::SAXParseException&) override { ++fatals; }
+    int errors = 0;
+    int fatals = 0;
+};
+
+// The scanner's reports of each expansion, which the budget counts, reach no error handler, and
+// a parse still ends on the document's first fatal error unless asked to go on.
+TEST(XmlHostile, ExpansionReportsReachNoErrorHandler) {
+    const std::u16string prolog =
+        u"<!DOCTYPE r [<!ELEMENT r ANY><!ELEMENT x EMPTY><!ENTITY n \"name\">]>";
+    for (const bool goOn : {false, true}) {
+        CountingHandler handler;
+        oq::xml::HardenedParser<xercesc::XercesDOMParser> parser;
+        parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
+        parser.setErrorHandler(&handler);
+        parser.setExitOnFirstFatalError(!goOn);
+        InStream<std::u16string, char16_t> sound(prolog + u"<r>&n;&n;<x/></r>");
+        parser.parse(sound);
+        EXPECT_EQ(handler.errors + handler.fatals, 0);
+        EXPECT_EQ(Text(parser.getDocument()->getDocumentElement()->getTextContent()), u"namename");
+
+        InStream<std::u16string, char16_t> broken(prolog + u"<r>&n;</r><a><<b></b>");
+        parser.parse(broken);
+        EXPECT_EQ(handler.fatals > 1, goOn);
+        EXPECT_GE(handler.fatals, 1);
+    }
+}
+
+}  // namespace
