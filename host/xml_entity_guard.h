@@ -137,6 +137,7 @@ class HardenedParser : public Parser {
   public:
     HardenedParser() {
         ParserHarden(*this);
+        this->setXMLEntityResolver(&resolver);
         this->setSecurityManager(ReportingSecurity());
         // The reports of expansions are fatal errors that the scanner would end the parse on;
         // error() below ends it on every other fatal error instead, as the scanner would (see
@@ -153,6 +154,10 @@ class HardenedParser : public Parser {
             this->setDTDHandler(&kIgnoredEvents);
         }
     }
+
+    // A folder the host gave (the model directory): schema documents under it are read even
+    // from a network share.
+    void TrustedFolderSet(const char16_t* folder) { resolver.TrustedFolderSet(folder); }
 
     // The document's size scales the budget when the source tells it (InputSize).
     using Parser::parse;
@@ -265,6 +270,7 @@ class HardenedParser : public Parser {
         }
     }
 
+    LocalEntityResolver resolver;
     EntityExpansionGuard guard;
     ExpansionBudget budget;
     const xercesc::InputSource* input = nullptr;

@@ -174,10 +174,9 @@ bool IsDeviceName(const char16_t* begin, const char16_t* end) {
     return false;
 }
 
-// Whether `path` is under the folder of `basePath`, without a ".." component that could leave
-// it. ASCII letters compare without regard to case, as Windows names do.
-bool IsUnderFolderOf(const rgo::String& path, const rgo::String& basePath) {
-    const rgo::String folder = rgo::osdep::PathParent(basePath);
+// Whether `path` is under `folder`, without a ".." component that could leave it. ASCII
+// letters compare without regard to case, as Windows names do.
+bool IsUnder(const rgo::String& path, const rgo::String& folder) {
     const std::uint32_t length = folder.Length();
     if (length == 0 || path.Length() <= length) return false;
     const char16_t* text = path.CStr();
@@ -199,9 +198,10 @@ bool IsUnderFolderOf(const rgo::String& path, const rgo::String& basePath) {
 // Whether a Windows path reaches beyond the local files: a UNC path (two leading separators,
 // "\\server\share", "//server/share", and the device namespaces "\\.\" and "\\?\") would
 // open a network connection, offering the user's credentials, or a device; so would a DOS
-// device name in any component. A UNC path under the folder of the referring file is as local
-// as that file, which the host gave (a file set or a model directory on a share).
-bool WindowsPathReachesOut(const rgo::String& path, const char16_t* base) {
+// device name in any component. A UNC path under the folder of the referring file, or under
+// the trusted folder, is as local as that folder, which the host gave (a file set or a model
+// directory on a share).
+bool WindowsPathReachesOut(const rgo::String& path, const char16_t* base, const char16_t* trusted) {
     const char16_t* text = path.CStr();
     const char16_t* component = text;
     for (const char16_t* at = text;; ++at) {
@@ -212,12 +212,14 @@ bool WindowsPathReachesOut(const rgo::String& path, const char16_t* base) {
         }
     }
     if (!(IsSeparator(text[0]) && IsSeparator(text[1]))) return false;
+    if (trusted != nullptr && *trusted != 0 && IsUnder(path, rgo::String(trusted))) return false;
     rgo::String basePath;
-    return base == nullptr || !LocalPathOf(base, basePath) || !IsUnderFolderOf(path, basePath);
+    return base == nullptr || !LocalPathOf(base, basePath) ||
+           !IsUnder(path, rgo::osdep::PathParent(basePath));
 }
 
 // Neither object holds Xerces memory, so they may outlive the library's stop.
-LocalEntityResolver resolver;
+LocalEntityResolver sharedResolver;
 
 xercesc::SecurityManager* Security() {
     static xercesc::SecurityManager* const security = [] {
@@ -230,7 +232,7 @@ xercesc::SecurityManager* Security() {
 
 template <class Parser>
 void Harden(Parser& parser) {
-    parser.setXMLEntityResolver(&resolver);
+    parser.setXMLEntityResolver(&sharedResolver);
     parser.setDisableDefaultEntityResolution(true);
     parser.setSecurityManager(Security());
 }
@@ -252,10 +254,15 @@ static bool SystemIdPath(const char16_t* systemId, const char16_t* base, rgo::St
     return true;
 }
 
-bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path) {
+bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path,
+                       const char16_t* trustedFolder) {
     if (!SystemIdPath(systemId, base, path)) return false;
     return platform::kNativePathStyle != platform::PathStyle::Windows ||
-           !WindowsPathReachesOut(path, base);
+           !WindowsPathReachesOut(path, base, trustedFolder);
+}
+
+void LocalEntityResolver::TrustedFolderSet(const char16_t* folder) {
+    trusted = folder != nullptr ? folder : u"";
 }
 
 xercesc::InputSource* LocalEntityResolver::resolveEntity(xercesc::XMLResourceIdentifier* resource) {
@@ -265,7 +272,7 @@ xercesc::InputSource* LocalEntityResolver::resolveEntity(xercesc::XMLResourceIde
         RefuseQuoted(*resource, u"External entity refused: ", id);
     }
     rgo::String path;
-    if (!SystemIdLocalPath(id, resource->getBaseURI(), path)) {
+    if (!SystemIdLocalPath(id, resource->getBaseURI(), path, trusted.CStr())) {
         rgo::String message(u"External resource refused, not a local file: ");
         message += id != nullptr ? id : u"";
         Refuse(*resource, message);

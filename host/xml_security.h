@@ -34,11 +34,22 @@ void ParserHarden(xercesc::SAXParser& parser);
 class LocalEntityResolver : public xercesc::XMLEntityResolver {
   public:
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
+    // A folder the host gave (the model directory), under which a system id may name files on
+    // a network share (see SystemIdLocalPath).
+    void TrustedFolderSet(const char16_t* folder);
+
+  private:
+    rgo::String trusted;
 };
 
 // The local path of a system id, resolved against `base`; false when the id (or the base, for a
 // relative id) names anything but a local file. A "file:" URI loses its scheme, an empty or
-// "localhost" authority and its percent escapes (UTF-8 bytes).
-bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path);
+// "localhost" authority and its percent escapes (UTF-8 bytes). On Windows a path is no local
+// file when it is a UNC path (also "file://server/share", "//server/share" and the device
+// namespaces "\\.\" and "\\?\") outside the folder of `base` and outside `trustedFolder`,
+// or when any of its components is a DOS device name (CON, NUL, COM1, ..., with or without an
+// extension).
+bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path,
+                       const char16_t* trustedFolder = nullptr);
 
 }  // namespace oq::xml

@@ -341,6 +341,14 @@ TEST(XmlSecurity, WindowsSystemIdsReachNoShareAndNoDevice) {
         EXPECT_EQ(oq::xml::SystemIdLocalPath(c.id, c.base, path), c.local)
             << std::string(c.id, c.id + std::char_traits<char16_t>::length(c.id));
     }
+    // A model directory on a share, which the host gave, holds schemas that others include.
+    const char16_t* const models = u"\\\\server\\models";
+    const char16_t* const baseSchema = u"\\\\server\\models\\base.xsd";
+    oq::rgo::String path;
+    EXPECT_TRUE(oq::xml::SystemIdLocalPath(baseSchema, base, path, models));
+    EXPECT_FALSE(oq::xml::SystemIdLocalPath(baseSchema, base, path));
+    EXPECT_FALSE(oq::xml::SystemIdLocalPath(u"\\\\server\\models\\..\\x.xsd", base, path, models));
+    EXPECT_FALSE(oq::xml::SystemIdLocalPath(u"\\\\server\\models\\nul.xsd", base, path, models));
 }
 
 }  // namespace
