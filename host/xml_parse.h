@@ -59,7 +59,8 @@ extern template class InStream<std::u16string, char16_t>;
 extern template class XercesDOMStringParser<std::u16string, char16_t>;
 
 // The file at `path` (a platform path, read through the platform layer; a URL-like path is just
-// a file name), with the path as the system id.
+// a file name), with the path as the system id. A path that names no regular file (a named
+// pipe, a device) is refused with a SAXParseException ("Not a regular file, refused: '<path>'").
 class XercesDOMFileParser : public XercesDOMParserHelper {
   public:
     explicit XercesDOMFileParser(const char16_t* path);

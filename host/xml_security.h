@@ -1,7 +1,8 @@
-// The one hardening of every XML parser of the system: no network, only local files as external
-// entities (DTDs, external entities, schema documents), read through the platform layer, and a
-// limit on entity expansion. Every parser is a HardenedParser (xml_entity_guard.h), which is
-// configured through ParserHarden and also counts the expansions the DTD scanner makes.
+// The one hardening of every XML parser of the system: no network, no external DTD subset and no
+// external entity, only XML Schema documents as external resources, read as local regular files
+// through the platform layer, and a limit on entity expansion. Every parser is a HardenedParser
+// (xml_entity_guard.h), which is configured through ParserHarden and adds the expansion budget,
+// the depth and attribute limits and the located refusals.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,17 @@ inline constexpr std::uint32_t kEntityExpansionLimit = 50000;
 
 // Sets the local-only entity resolver, turns off Xerces' own resolution (which would fetch
 // URLs) and sets the entity-expansion limit. The resolver and the security manager are shared
-// objects without state, so they outlive every parse.
+// objects that hold no Xerces memory, so they outlive every parse.
 void ParserHarden(xercesc::XercesDOMParser& parser);
 void ParserHarden(xercesc::SAXParser& parser);
 
-// Resolves system ids without a scheme, or with "file:", to local files: relative ones against
-// the directory of the referring entity's system id (the current directory when that is no
-// path). Any other system id ("http:", "ftp:", ...) is refused with a SAXParseException naming
-// it, before anything is opened.
+// Refuses the external DTD subset and every external general or parameter entity ("External
+// entity refused: '<system id>'"). Resolves the system ids of schema documents without a
+// scheme, or with "file:", to local files: relative ones against the directory of the referring
+// entity's system id; a relative id without such a directory (a text parsed from a string) is
+// refused, as is any other scheme ("http:", "ftp:", ...) and, before it is read, a file that is
+// no regular file. Every refusal is a SAXParseException at the place of the referring document
+// that names the resource, thrown before anything is opened.
 class LocalEntityResolver : public xercesc::XMLEntityResolver {
   public:
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
