@@ -7,8 +7,8 @@
 #include <xercesc/parsers/SAXParser.hpp>
 
 #include "host/error_handler_helper.h"
-#include "host/xml_entity_guard.h"
 #include "host/tests/xml_test_util.h"
+#include "host/xml_entity_guard.h"
 #include "host/xml_parse.h"
 #include "host/xml_security.h"
 #include "platform/path_style.h"
@@ -110,9 +110,10 @@ TEST(XmlSecurity, BillionLaughsInTheDtdStopsAtTheLimit) {
 // Entities that nest, or are used often, below the limit still expand; so do flat entities
 // (predefined references in them are characters) in attribute defaults.
 TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
-    std::u16string text = u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
-                          u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
-                          u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
+    std::u16string text =
+        u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
+        u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
+        u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
     for (int use = 0; use < 1000; ++use) text += u"&c;";
     text += u"</r>";
     const StringParser parsed(text);
@@ -149,8 +150,9 @@ TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_NE(ParseErrorOf([&] { StringParser parsed(Utf16(manyUses)); }).find(u"expansion"),
               std::u16string::npos);
-    EXPECT_NE(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("x.xml").c_str()); })
-                  .find(u"expansion"),
+    EXPECT_NE(ParseErrorOf([&] {
+                  XercesDOMFileParser parsed(dir.Wide("x.xml").c_str());
+              }).find(u"expansion"),
               std::u16string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
@@ -173,9 +175,9 @@ TEST(XmlSecurity, EntitiesDeclaredBeforeTheirReferencesAreCountedQuickly) {
     const auto started = std::chrono::steady_clock::now();
     const StringParser parsed(Utf16(chains(100, 100)));
     EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"x");
-    EXPECT_NE(ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); })
-                  .find(u"expansion"),
-              std::u16string::npos);
+    EXPECT_NE(
+        ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); }).find(u"expansion"),
+        std::u16string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
@@ -271,6 +273,15 @@ TEST(XmlSecurity, SystemIdToLocalPath) {
         {u"file://server/share/x.dtd", nullptr, true,
          Native(u"//server/share/x.dtd", u"\\\\server\\share\\x.dtd")},
         {u"x.dtd", Native(u"file:///d/doc.qrv", u"file:///C:/d/doc.qrv"), true, inBase},
+        // Ids without a scheme as schemas name their includes: "%20" then "%25" decoded once,
+        // '/' read as the Windows separator; the base is the referring file's path as it is.
+        {Native(u"/a%20b/x.xsd", u"C:/a%20b/x.xsd"), nullptr, true,
+         Native(u"/a b/x.xsd", u"C:\\a b\\x.xsd")},
+        {Native(u"/a%2520b/x.xsd", u"C:/a%2520b/x.xsd"), nullptr, true,
+         Native(u"/a%20b/x.xsd", u"C:\\a%20b\\x.xsd")},
+        {u"x.xsd", Native(u"/a%2520b/s.xsd", u"C:\\a%2520b\\s.xsd"), true,
+         Native(u"/a%2520b/x.xsd", u"C:\\a%2520b\\x.xsd")},
+        {u"sub/x.xsd", base, true, Native(u"/d/sub/x.xsd", u"C:\\d\\sub\\x.xsd")},
         {u"http://h/x.dtd", nullptr, false, u""},
         {u"x.dtd", u"http://h/doc.xml", false, u""},
         {u"urn:x", nullptr, false, u""},
