@@ -131,6 +131,8 @@ const char16_t* modelItem::AttributeText(const char16_t* key) const {
 modelItem* modelItem::ChildKeep(modelItem* child) {
     if (child == nullptr) return nullptr;
     try {
+        // An entity item gets one child per attribute: start with room for a few.
+        if (children.empty()) children.reserve(8);
         children.push_back(child);
     } catch (const std::bad_alloc&) {
         delete child;
