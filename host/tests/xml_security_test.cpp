@@ -7,8 +7,8 @@
 #include <xercesc/parsers/SAXParser.hpp>
 
 #include "host/error_handler_helper.h"
-#include "host/tests/xml_test_util.h"
 #include "host/xml_entity_guard.h"
+#include "host/tests/xml_test_util.h"
 #include "host/xml_parse.h"
 #include "host/xml_security.h"
 #include "platform/path_style.h"
@@ -110,10 +110,9 @@ TEST(XmlSecurity, BillionLaughsInTheDtdStopsAtTheLimit) {
 // Entities that nest, or are used often, below the limit still expand; so do flat entities
 // (predefined references in them are characters) in attribute defaults.
 TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
-    std::u16string text =
-        u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
-        u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
-        u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
+    std::u16string text = u"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!ENTITY f \"x&amp;y\">"
+                          u"<!ATTLIST r a CDATA \"&f;&f;\"><!ENTITY c \"&b;&b;\">"
+                          u"<!ENTITY b \"&a;&#38;#38;&a;\"><!ENTITY a \"x\">]><r>";
     for (int use = 0; use < 1000; ++use) text += u"&c;";
     text += u"</r>";
     const StringParser parsed(text);
@@ -150,9 +149,8 @@ TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_NE(ParseErrorOf([&] { StringParser parsed(Utf16(manyUses)); }).find(u"expansion"),
               std::u16string::npos);
-    EXPECT_NE(ParseErrorOf([&] {
-                  XercesDOMFileParser parsed(dir.Wide("x.xml").c_str());
-              }).find(u"expansion"),
+    EXPECT_NE(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("x.xml").c_str()); })
+                  .find(u"expansion"),
               std::u16string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
@@ -175,9 +173,9 @@ TEST(XmlSecurity, EntitiesDeclaredBeforeTheirReferencesAreCountedQuickly) {
     const auto started = std::chrono::steady_clock::now();
     const StringParser parsed(Utf16(chains(100, 100)));
     EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"x");
-    EXPECT_NE(
-        ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); }).find(u"expansion"),
-        std::u16string::npos);
+    EXPECT_NE(ParseErrorOf([&] { StringParser refused(Utf16(chains(64, 500))); })
+                  .find(u"expansion"),
+              std::u16string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
