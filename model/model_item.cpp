@@ -53,28 +53,53 @@ modelItem::modelItem(const char16_t* name, const xercesc::AttributeList* attribu
     if (name == nullptr) name = u"";
     const auto count =
         static_cast<std::uint32_t>(attributes != nullptr ? attributes->getLength() : 0);
+    // The keys and values of the usual few attributes are looked up once.
+    struct Text {
+        const char16_t* units;
+        std::uint32_t length;
+    };
+    constexpr std::uint32_t kKept = 16;
+    Text keys[kKept];
+    Text values[kKept];
+    const auto key = [&](std::uint32_t index) {
+        if (index < kKept) return keys[index];
+        const char16_t* units = LocalPart(attributes->getName(index));
+        return Text{units, Length(units)};
+    };
+    const auto value = [&](std::uint32_t index) {
+        if (index < kKept) return values[index];
+        const char16_t* units = attributes->getValue(index);
+        if (units == nullptr) units = u"";
+        return Text{units, Length(units)};
+    };
     const std::uint32_t nameLength = Length(name);
     std::uint32_t total = nameLength + 1;
     for (std::uint32_t index = 0; index < count; ++index) {
-        total += Length(LocalPart(attributes->getName(index))) + 1;
-        const char16_t* value = attributes->getValue(index);
-        total += (value != nullptr ? Length(value) : 0) + 1;
+        if (index < kKept) {
+            const char16_t* keyUnits = LocalPart(attributes->getName(index));
+            keys[index] = Text{keyUnits, Length(keyUnits)};
+            const char16_t* valueUnits = attributes->getValue(index);
+            if (valueUnits == nullptr) valueUnits = u"";
+            values[index] = Text{valueUnits, Length(valueUnits)};
+        }
+        total += key(index).length + value(index).length + 2;
     }
     block = BlockMake(count, total);
     char16_t* const units = Units();
-    std::uint32_t at = 0;
-    for (std::uint32_t unit = 0; unit <= nameLength; ++unit) units[at++] = name[unit];
+    std::memcpy(units, name, (nameLength + 1) * sizeof(char16_t));
+    std::uint32_t at = nameLength + 1;
     Entry* entry = Entries();
     for (std::uint32_t index = 0; index < count; ++index, ++entry) {
-        const char16_t* key = LocalPart(attributes->getName(index));
-        const char16_t* value = attributes->getValue(index);
-        if (value == nullptr) value = u"";
+        const Text k = key(index);
+        const Text v = value(index);
         entry->key = at;
-        entry->keyLength = Length(key);
-        for (std::uint32_t unit = 0; unit < entry->keyLength; ++unit) units[at++] = key[unit];
+        entry->keyLength = k.length;
+        std::memcpy(units + at, k.units, k.length * sizeof(char16_t));
+        at += k.length;
         units[at++] = 0;
         entry->value = at;
-        while (*value != 0) units[at++] = *value++;
+        std::memcpy(units + at, v.units, v.length * sizeof(char16_t));
+        at += v.length;
         units[at++] = 0;
     }
 }
