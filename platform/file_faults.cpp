@@ -10,11 +10,12 @@ namespace oq::platform {
 namespace {
 
 struct FileFaults {
-    std::uint32_t openDeniedNth = 0;    // 0: off; counts down to the failing open
-    std::uint32_t readFailNth = 0;      // 0: off; counts down to the failing read
-    std::uint32_t tempNameFailNth = 0;  // 0: off; counts down to the failing temp name
-    std::uint32_t closeFailNth = 0;     // 0: off; counts down to the failing close
-    std::uint32_t sizeFailNth = 0;      // 0: off; counts down to the failing size query
+    std::uint32_t openDeniedNth = 0;      // 0: off; counts down to the failing open
+    std::uint32_t readFailNth = 0;        // 0: off; counts down to the failing read
+    std::uint32_t tempNameFailNth = 0;    // 0: off; counts down to the failing temp name
+    std::uint32_t closeFailNth = 0;       // 0: off; counts down to the failing close
+    std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
+    std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
     fault::FileCalls calls;
@@ -49,6 +50,7 @@ void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
 void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
 void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
 void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
+void FolderSyncFailNth(std::uint32_t k) { tFaults.folderSyncFailNth = k; }
 FileCalls FileCallsGet() { return tFaults.calls; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
@@ -76,6 +78,10 @@ bool ReadFaultInjected() { return IoErrorInjected(tFaults.readFailNth, tFaults.c
 bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth, tFaults.calls.closes); }
 bool SizeFaultInjected() {
     return IoErrorInjected(tFaults.sizeFailNth, tFaults.calls.sizeQueries);
+}
+
+bool FolderSyncFaultInjected() {
+    return IoErrorInjected(tFaults.folderSyncFailNth, tFaults.calls.folderSyncs);
 }
 
 bool TempNameFaultInjected() {

@@ -70,6 +70,8 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
+// The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
+void FolderSyncFailNth(std::uint32_t k);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
 // write limit: the bytes written), counted whether a fault is armed or not.
 struct FileCalls {
@@ -79,6 +81,7 @@ struct FileCalls {
     std::uint64_t closes = 0;
     std::uint64_t sizeQueries = 0;
     std::uint64_t bytesWritten = 0;
+    std::uint64_t folderSyncs = 0;
 };
 FileCalls FileCallsGet();
 // Switches every file fault off and sets the call counts to 0.
