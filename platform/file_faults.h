@@ -20,5 +20,9 @@ bool TempNameFaultInjected();
 bool CloseFaultInjected();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
+// True when this flush must fail with an I/O error (errno EIO is set).
+bool FlushFaultInjected();
+// True when this move must fail as access denied (errno EACCES is set).
+bool MoveFaultInjected();
 
 }  // namespace oq::platform::detail

@@ -70,6 +70,10 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
+// The k-th flush from now (FileFlush of platform/file.h) fails with an I/O error.
+void FlushFailNth(std::uint32_t k);
+// The k-th move from now (FileMove) fails with access denied; nothing is moved.
+void MoveFailNth(std::uint32_t k);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
 // write limit: the bytes written), counted whether a fault is armed or not.
 struct FileCalls {
@@ -79,6 +83,8 @@ struct FileCalls {
     std::uint64_t closes = 0;
     std::uint64_t sizeQueries = 0;
     std::uint64_t bytesWritten = 0;
+    std::uint64_t flushes = 0;
+    std::uint64_t moves = 0;
 };
 FileCalls FileCallsGet();
 // Switches every file fault off and sets the call counts to 0.
