@@ -10,13 +10,14 @@ namespace oq::platform {
 namespace {
 
 struct FileFaults {
-    std::uint32_t openDeniedNth = 0;    // 0: off; counts down to the failing open
-    std::uint32_t readFailNth = 0;      // 0: off; counts down to the failing read
-    std::uint32_t tempNameFailNth = 0;  // 0: off; counts down to the failing temp name
-    std::uint32_t closeFailNth = 0;     // 0: off; counts down to the failing close
-    std::uint32_t sizeFailNth = 0;      // 0: off; counts down to the failing size query
-    std::uint32_t flushFailNth = 0;     // 0: off; counts down to the failing flush
-    std::uint32_t moveFailNth = 0;      // 0: off; counts down to the failing move
+    std::uint32_t openDeniedNth = 0;      // 0: off; counts down to the failing open
+    std::uint32_t readFailNth = 0;        // 0: off; counts down to the failing read
+    std::uint32_t tempNameFailNth = 0;    // 0: off; counts down to the failing temp name
+    std::uint32_t closeFailNth = 0;       // 0: off; counts down to the failing close
+    std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
+    std::uint32_t flushFailNth = 0;       // 0: off; counts down to the failing flush
+    std::uint32_t moveFailNth = 0;        // 0: off; counts down to the failing move
+    std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
     fault::FileCalls calls;
@@ -53,6 +54,7 @@ void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
 void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
 void FlushFailNth(std::uint32_t k) { tFaults.flushFailNth = k; }
 void MoveFailNth(std::uint32_t k) { tFaults.moveFailNth = k; }
+void FolderSyncFailNth(std::uint32_t k) { tFaults.folderSyncFailNth = k; }
 FileCalls FileCallsGet() { return tFaults.calls; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
@@ -90,6 +92,10 @@ bool MoveFaultInjected() {
     if (!CountedDown(tFaults.moveFailNth, tFaults.calls.moves)) return false;
     errno = EACCES;
     return true;
+}
+
+bool FolderSyncFaultInjected() {
+    return IoErrorInjected(tFaults.folderSyncFailNth, tFaults.calls.folderSyncs);
 }
 
 bool TempNameFaultInjected() {

@@ -18,6 +18,8 @@ bool ReadFaultInjected();
 bool TempNameFaultInjected();
 // True when this close must report an I/O error (errno EIO is set); the caller closes first.
 bool CloseFaultInjected();
+// True when this folder sync must fail with an I/O error (errno EIO is set).
+bool FolderSyncFaultInjected();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
 // True when this flush must fail with an I/O error (errno EIO is set).

@@ -77,7 +77,7 @@ bool FileMove(const char16_t* from, const char16_t* to) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool PermissionsCopy(const char16_t* from, const char16_t* to) {
