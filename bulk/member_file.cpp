@@ -9,6 +9,7 @@
 #include "foundation/file_codes.h"
 #include "foundation/file_exception.h"
 #include "foundation/mem_alloc.h"
+#include "platform/fs.h"
 
 namespace oq::util::file::bin {
 namespace {
@@ -79,7 +80,9 @@ FileImp::FileImp(IFileIO* file, std::uint32_t defaultByteOrder, bool readOnly)
 }
 
 FileImp::~FileImp() {
-    CompactDrop();
+    // A packed copy not taken over goes; an aside file stays, since the saved header may still
+    // name its layout.
+    if (split.stage == 1) platform::FileDelete(split.plan.tempName.c_str());
     for (rgo::Vector<IChannel*>* list : {&live, &retired}) {
         for (IChannel* channel : Items(*list)) {
             // A channel held elsewhere outlives the file: detached, it acts as deleted.

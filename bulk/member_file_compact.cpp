@@ -223,12 +223,8 @@ void FileImp::CompactUndo() {
     const std::u16string member(name.Begin(), name.End());
     try {
         base.Close();
-    } catch (...) {
-        try {
-            base.OpenAgain();
-        } catch (...) {
-        }
-        throw;
+    } catch (const Exception&) {
+        // The handle is closed all the same.
     }
     if (!platform::FileMove(split.asideName.c_str(), member.c_str())) {
         // The packed file stays under the member's name, and the records name its layout.
