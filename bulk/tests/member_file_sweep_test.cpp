@@ -225,6 +225,7 @@ TEST_F(CompactionTest, ThresholdAndPackedLayout) {
     const Content before = Before(Packable());
     oq::testing::FolderLay(dir.Path(), before);
     std::filesystem::permissions(dir.Path() / "m.bin", std::filesystem::perms(0640));
+    const std::filesystem::perms mode = std::filesystem::status(dir.Path() / "m.bin").permissions();
     OpenPackable();
     f->Compact(99);
     EXPECT_EQ(channels[0]->InfoGet()->byteOffset, 0u);
@@ -247,8 +248,7 @@ TEST_F(CompactionTest, ThresholdAndPackedLayout) {
     const std::string packed = dir.Read("m.bin");
     EXPECT_EQ(packed.substr(0, 12), before.at("m.bin").substr(0, 12));
     EXPECT_EQ(packed.substr(12, 12), before.at("m.bin").substr(40, 12));
-    EXPECT_EQ(std::filesystem::status(dir.Path() / "m.bin").permissions(),
-              std::filesystem::perms(0640));
+    EXPECT_EQ(std::filesystem::status(dir.Path() / "m.bin").permissions(), mode);
     EXPECT_EQ(oq::testing::FolderContent(dir.Path()).size(), 1u);
 }
 
