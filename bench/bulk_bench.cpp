@@ -128,6 +128,10 @@ void EngineRead(benchmark::State& state) {
         channel->ValuesRead(Code(kind), &from, &record.count, &read, Shared().target.data());
         group->Release();
         state.SetIterationTime(Seconds(start));
+        if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
+            state.SkipWithError("the engine read other values");
+            break;
+        }
         benchmark::DoNotOptimize(Shared().target.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
@@ -174,6 +178,10 @@ void RawRead(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         RawReadInto(path, Shared().target.data(), kBytes);
         state.SetIterationTime(Seconds(start));
+        if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
+            state.SkipWithError("raw read other values");
+            break;
+        }
         benchmark::DoNotOptimize(Shared().target.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
@@ -212,10 +220,15 @@ void Hdf5Read(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
         const hid_t set = H5Dopen2(file, "values", H5P_DEFAULT);
-        H5Dread(set, NativeType(kind), H5S_ALL, H5S_ALL, H5P_DEFAULT, Shared().target.data());
+        const herr_t status =
+            H5Dread(set, NativeType(kind), H5S_ALL, H5S_ALL, H5P_DEFAULT, Shared().target.data());
         H5Dclose(set);
         H5Fclose(file);
         state.SetIterationTime(Seconds(start));
+        if (status < 0 || std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
+            state.SkipWithError("HDF5 read other values");
+            break;
+        }
         benchmark::DoNotOptimize(Shared().target.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));

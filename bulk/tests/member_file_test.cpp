@@ -293,11 +293,13 @@ TEST_F(MemberFileTest, AppendingAboveRoomClaimedPastTheEnd) {
     EXPECT_EQ(f->UnusedPercentGet(), 0);
     Grow(a, 20);
     EXPECT_GE(a->InfoGet()->byteOffset, 100u);
-    f->UnusedBlocksScan();
-    for (const UnusedBlock& b : T::Free(*f)) EXPECT_TRUE(b.offset + b.size <= 60 || b.offset >= 100);
     const std::uint64_t one = 1;
     const std::int32_t v = 1;
     EXPECT_GE(f->ChannelCreate(type::kI32, &one, &v, 0)->InfoGet()->byteOffset, 100u);
+    f->UnusedBlocksScan();
+    for (const UnusedBlock& b : T::Free(*f)) {
+        EXPECT_TRUE(b.offset + b.size <= 60 || b.offset >= 100);
+    }
 }
 
 }  // namespace
