@@ -47,15 +47,23 @@ Data& Shared() {
 
 enum Kind : int { kF64 = 0, kI32 = 1 };
 
-std::uint32_t Code(int kind) { return kind == kF64 ? bin::type::kF64 : bin::type::kI32; }
-std::uint64_t Count(int kind) { return kind == kF64 ? kBytes / 8 : kBytes / 4; }
+std::uint32_t Code(int kind) {
+    return kind == kF64 ? bin::type::kF64 : bin::type::kI32;
+}
+std::uint64_t Count(int kind) {
+    return kind == kF64 ? kBytes / 8 : kBytes / 4;
+}
 const void* Source(int kind) {
     return kind == kF64 ? static_cast<const void*>(Shared().f64.data())
                         : static_cast<const void*>(Shared().i32.data());
 }
-std::string Suffix(int kind) { return kind == kF64 ? "f64" : "i32"; }
+std::string Suffix(int kind) {
+    return kind == kF64 ? "f64" : "i32";
+}
 
-fs::path PathOf(const std::string& name) { return Shared().folder / name; }
+fs::path PathOf(const std::string& name) {
+    return Shared().folder / name;
+}
 
 oq::rgo::String Wide(const fs::path& path) {
     const std::u16string text = path.u16string();
@@ -83,7 +91,9 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 // The member file the engine writes for a header "engine_<kind>.qrv".
-fs::path EngineMember(int kind) { return PathOf("engine_" + Suffix(kind) + ".bin"); }
+fs::path EngineMember(int kind) {
+    return PathOf("engine_" + Suffix(kind) + ".bin");
+}
 
 void EngineWrite(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
@@ -108,10 +118,6 @@ void EngineRead(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool cold = state.range(1) != 0;
     const fs::path header = PathOf("engine_" + Suffix(kind) + ".qrv");
-    if (!fs::exists(EngineMember(kind))) {
-        state.SkipWithError("no engine file");
-        return;
-    }
     bin::ChannelInfo record;
     record.fileName = Wide(EngineMember(kind));
     record.dataType = Code(kind);
@@ -187,7 +193,9 @@ void RawRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 
-hid_t NativeType(int kind) { return kind == kF64 ? H5T_NATIVE_DOUBLE : H5T_NATIVE_INT32; }
+hid_t NativeType(int kind) {
+    return kind == kF64 ? H5T_NATIVE_DOUBLE : H5T_NATIVE_INT32;
+}
 
 void Hdf5Write(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
@@ -304,23 +312,59 @@ void Hdf5Strided(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecords * k * 8));
 }
 
+void Hdf5FileMake(int kind) {
+    const fs::path path = PathOf("hdf5_" + Suffix(kind) + ".h5");
+    const hsize_t dims[1] = {Count(kind)};
+    const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t space = H5Screate_simple(1, dims, nullptr);
+    const hid_t set =
+        H5Dcreate2(file, "values", NativeType(kind), space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(set, NativeType(kind), H5S_ALL, H5S_ALL, H5P_DEFAULT, Source(kind));
+    H5Dclose(set);
+    H5Sclose(space);
+    H5Fclose(file);
+}
+
+// Every file the reads use exists before the first benchmark, so that the runs can interleave.
+void FilesMake() {
+    for (int kind : {kF64, kI32}) {
+        for (const fs::path& path : {EngineMember(kind), PathOf("raw_" + Suffix(kind) + ".bin")}) {
+            const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const auto* p = static_cast<const char*>(Source(kind));
+            for (std::uint64_t done = 0; done < kBytes;) {
+                const ssize_t n = write(fd, p + done, kBytes - done);
+                if (n <= 0) break;
+                done += static_cast<std::uint64_t>(n);
+            }
+            close(fd);
+        }
+        Hdf5FileMake(kind);
+    }
+}
+
 void Hdf5TableMake() {
     const fs::path path = PathOf("hdf5_table.h5");
     const hsize_t dims[2] = {kRecords, kColumns};
     const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     const hid_t space = H5Screate_simple(2, dims, nullptr);
-    const hid_t set = H5Dcreate2(file, "table", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT,
-                                 H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t set =
+        H5Dcreate2(file, "table", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, Shared().f64.data());
     H5Dclose(set);
     H5Sclose(space);
     H5Fclose(file);
 }
 
-#define OQ_BULK_BENCH(fn) \
-    BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)
+#define OQ_BULK_BENCH(fn)               \
+    BENCHMARK(fn)                       \
+        ->UseManualTime()               \
+        ->Unit(benchmark::kMillisecond) \
+        ->Iterations(1)                 \
+        ->Repetitions(9)                \
+        ->ReportAggregatesOnly(true)
 
-// Writes first (the reads use their files), in registration order within each group.
+// The median of nine runs of each, the runs of all interleaved in random order (see main), as
+// the machine may be shared.
 OQ_BULK_BENCH(EngineWrite)->Arg(kF64)->Arg(kI32);
 OQ_BULK_BENCH(RawWrite)->Arg(kF64)->Arg(kI32);
 OQ_BULK_BENCH(Hdf5Write)->Arg(kF64)->Arg(kI32);
@@ -366,8 +410,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const char* k : {"1", "2"}) {
             const std::string a = k;
             Ratio("strided_k" + a + "_vs_raw_gather", "EngineStrided/" + a, "RawStrided/" + a);
-            Ratio("strided_k" + a + "_vs_hdf5_hyperslab", "EngineStrided/" + a,
-                  "Hdf5Strided/" + a);
+            Ratio("strided_k" + a + "_vs_hdf5_hyperslab", "EngineStrided/" + a, "Hdf5Strided/" + a);
         }
     }
 
@@ -378,7 +421,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Interleaving by default; a flag given on the command line comes later and wins.
     std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
@@ -395,6 +441,7 @@ int main(int argc, char** argv) {
     std::memset(data.target.data(), 1, kBytes);
     std::memset(data.column.data(), 1, data.column.size() * 8);
     Hdf5TableMake();
+    FilesMake();
     {
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
