@@ -34,6 +34,12 @@ bool RecordInRange(const ChannelInfo& info, std::uint64_t& end) {
     if (info.count == 0 || info.fixedSize == 0) return true;
     const std::uint32_t s = SizeOfType(info.dataType);
     if (info.blockSize == 0) return RangeEnd(info.byteOffset, info.count, s, end);
+    if (info.blockSize == s) {
+        // Opened as a contiguous channel from byteOffset + blockOffset.
+        std::uint64_t start = 0;
+        return AddChecked(info.byteOffset, info.blockOffset, start) &&
+               RangeEnd(start, info.count, s, end);
+    }
     const std::uint64_t k = info.valuesPerScan;
     if (k == 0) return true;
     const std::uint64_t last = info.count - 1;
@@ -161,7 +167,7 @@ IChannel* FileImp::ChannelOpen(const ChannelInfo& record) {
         throw Exception(code::kCreateFailed, u"Insufficient memory!", "File", 148);
     }
     LiveAdd(channel);
-    if (channel->info.blockSize == 0 && channel->info.fixedSize != 0) FloorRaise(end);
+    FloorRaise(end);
     return channel;
 }
 
