@@ -395,6 +395,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     b->second / e->second, e->second, b->second);
     }
     void PrintRatios() const {
+        // The console's colour reset goes on a line of its own, so that each ratio starts a line.
+        std::printf("\n");
         for (const auto& [kind, t] : {std::pair{"f64", "0"}, std::pair{"i32", "1"}}) {
             const std::string k = t;
             const std::string s = kind;
