@@ -15,6 +15,8 @@ struct FileFaults {
     std::uint32_t tempNameFailNth = 0;    // 0: off; counts down to the failing temp name
     std::uint32_t closeFailNth = 0;       // 0: off; counts down to the failing close
     std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
+    std::uint32_t flushFailNth = 0;       // 0: off; counts down to the failing flush
+    std::uint32_t moveFailNth = 0;        // 0: off; counts down to the failing move
     std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
@@ -50,6 +52,8 @@ void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
 void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
 void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
 void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
+void FlushFailNth(std::uint32_t k) { tFaults.flushFailNth = k; }
+void MoveFailNth(std::uint32_t k) { tFaults.moveFailNth = k; }
 void FolderSyncFailNth(std::uint32_t k) { tFaults.folderSyncFailNth = k; }
 FileCalls FileCallsGet() { return tFaults.calls; }
 void FileReset() { tFaults = FileFaults{}; }
@@ -78,6 +82,16 @@ bool ReadFaultInjected() { return IoErrorInjected(tFaults.readFailNth, tFaults.c
 bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth, tFaults.calls.closes); }
 bool SizeFaultInjected() {
     return IoErrorInjected(tFaults.sizeFailNth, tFaults.calls.sizeQueries);
+}
+
+bool FlushFaultInjected() {
+    return IoErrorInjected(tFaults.flushFailNth, tFaults.calls.flushes);
+}
+
+bool MoveFaultInjected() {
+    if (!CountedDown(tFaults.moveFailNth, tFaults.calls.moves)) return false;
+    errno = EACCES;
+    return true;
 }
 
 bool FolderSyncFaultInjected() {

@@ -22,5 +22,9 @@ bool CloseFaultInjected();
 bool FolderSyncFaultInjected();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
+// True when this flush must fail with an I/O error (errno EIO is set).
+bool FlushFaultInjected();
+// True when this move must fail as access denied (errno EACCES is set).
+bool MoveFaultInjected();
 
 }  // namespace oq::platform::detail

@@ -70,6 +70,10 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
+// The k-th flush from now (FileFlush of platform/file.h) fails with an I/O error.
+void FlushFailNth(std::uint32_t k);
+// The k-th move from now (FileMove) fails with access denied; nothing is moved.
+void MoveFailNth(std::uint32_t k);
 // The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
 void FolderSyncFailNth(std::uint32_t k);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
@@ -81,6 +85,8 @@ struct FileCalls {
     std::uint64_t closes = 0;
     std::uint64_t sizeQueries = 0;
     std::uint64_t bytesWritten = 0;
+    std::uint64_t flushes = 0;
+    std::uint64_t moves = 0;
     std::uint64_t folderSyncs = 0;
 };
 FileCalls FileCallsGet();

@@ -104,6 +104,7 @@ bool FileMove(const char16_t* from, const char16_t* to) {
     std::string nativeFrom;
     std::string nativeTo;
     if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return false;
+    if (detail::MoveFaultInjected()) return FailFromErrno(errno);
     // rename would replace an empty directory or a read-only file; MoveFileEx refuses both.
     struct stat target;
     if (Stat(nativeTo, target, false) && WindowsRefusesToReplace(target)) {

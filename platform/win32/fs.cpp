@@ -69,6 +69,10 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
 bool FileDelete(const char16_t* path) { return DeleteFileW(W(path)) != 0; }
 
 bool FileMove(const char16_t* from, const char16_t* to) {
+    if (detail::MoveFaultInjected()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     if (win32::IsReadOnlyFile(to)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
