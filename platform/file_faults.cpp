@@ -10,13 +10,14 @@ namespace oq::platform {
 namespace {
 
 struct FileFaults {
-    std::uint32_t openDeniedNth = 0;    // 0: off; counts down to the failing open
-    std::uint32_t readFailNth = 0;      // 0: off; counts down to the failing read
-    std::uint32_t tempNameFailNth = 0;  // 0: off; counts down to the failing temp name
-    std::uint32_t closeFailNth = 0;     // 0: off; counts down to the failing close
-    std::uint32_t sizeFailNth = 0;      // 0: off; counts down to the failing size query
-    std::uint32_t moveFailNth = 0;      // 0: off; counts down to the failing move
-    std::uint32_t deleteFailNth = 0;    // 0: off; counts down to the failing delete
+    std::uint32_t openDeniedNth = 0;      // 0: off; counts down to the failing open
+    std::uint32_t readFailNth = 0;        // 0: off; counts down to the failing read
+    std::uint32_t tempNameFailNth = 0;    // 0: off; counts down to the failing temp name
+    std::uint32_t closeFailNth = 0;       // 0: off; counts down to the failing close
+    std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
+    std::uint32_t moveFailNth = 0;        // 0: off; counts down to the failing move
+    std::uint32_t deleteFailNth = 0;      // 0: off; counts down to the failing delete
+    std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
     fault::FileCalls calls;
@@ -81,6 +82,9 @@ FileCalls FileCallsGet() {
 void FileReset() {
     tFaults = FileFaults{};
 }
+void FolderSyncFailNth(std::uint32_t k) {
+    tFaults.folderSyncFailNth = k;
+}
 }  // namespace fault
 
 namespace detail {
@@ -115,6 +119,10 @@ bool MoveFaultInjected() {
 }
 bool DeleteFaultInjected() {
     return AccessDeniedInjected(tFaults.deleteFailNth, tFaults.calls.deletes);
+}
+
+bool FolderSyncFaultInjected() {
+    return IoErrorInjected(tFaults.folderSyncFailNth, tFaults.calls.folderSyncs);
 }
 
 bool TempNameFaultInjected() {

@@ -22,6 +22,8 @@ bool CloseFaultInjected();
 bool MoveFaultInjected();
 // True when this delete must fail as access denied (errno EACCES is set).
 bool DeleteFaultInjected();
+// True when this folder sync must fail with an I/O error (errno EIO is set).
+bool FolderSyncFaultInjected();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
 

@@ -87,6 +87,8 @@ void SizeFailNth(std::uint32_t k);
 void MoveFailNth(std::uint32_t k);
 // The k-th FileDelete from now fails with access denied (5), deleting nothing.
 void DeleteFailNth(std::uint32_t k);
+// The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
+void FolderSyncFailNth(std::uint32_t k);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
 // write limit: the bytes written), counted whether a fault is armed or not.
 struct FileCalls {
@@ -98,6 +100,7 @@ struct FileCalls {
     std::uint64_t bytesWritten = 0;
     std::uint64_t moves = 0;
     std::uint64_t deletes = 0;
+    std::uint64_t folderSyncs = 0;
 };
 FileCalls FileCallsGet();
 // Switches every file fault off and sets the call counts to 0.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/file_faults.h"
 #include "platform/last_error.h"
 #include "platform/posix/errno_map.h"
@@ -133,6 +134,50 @@ bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
     identity.device = static_cast<std::uint64_t>(status.st_dev);
     identity.number = static_cast<std::uint64_t>(status.st_ino);
     return true;
+}
+
+bool FileMoveOver(FileHandle file, const char16_t* from, const char16_t* to) {
+    const int fd = static_cast<int>(file);
+    std::string nativeFrom;
+    std::string nativeTo;
+    bool moved = NativePath(from, nativeFrom) && NativePath(to, nativeTo);
+    if (moved) {
+        struct stat open;
+        struct stat named;
+        struct stat target;
+        if (fstat(fd, &open) != 0 || !Stat(nativeFrom, named, false)) {
+            moved = FailFromErrno(errno);
+        } else if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) {
+            // The name no longer leads to the file written: never move what took its place.
+            moved = FailAccessDenied();
+        } else if (Stat(nativeTo, target, false) && WindowsRefusesToReplace(target)) {
+            moved = FailAccessDenied();
+        } else if (Stat(nativeTo, target, false) && HeldByHandle(nativeTo, target)) {
+            moved = FailSharingViolation();
+        } else if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+            moved = FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
+        }
+    }
+    const std::uint32_t error = LastErrorGet();
+    close(fd);
+    if (!moved) LastErrorSet(error);
+    return moved;
+}
+
+bool FolderSync(const char16_t* folder) {
+    std::string native;
+    if (!NativePath(folder, native)) return false;
+    const char* directory = native.empty() ? "." : native.c_str();
+    if (detail::FolderSyncFaultInjected()) return FailFromErrno(errno);
+    int fd;
+    do {
+        fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return posix::FailFromErrnoOnPath(errno, native);
+    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int err = errno;
+    close(fd);
+    return synced || FailFromErrno(err);
 }
 
 bool PermissionsCopy(const char16_t* from, const char16_t* to) {

@@ -83,7 +83,7 @@ bool FileMove(const char16_t* from, const char16_t* to) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
