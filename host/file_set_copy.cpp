@@ -9,6 +9,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "foundation/file_replace.h"
 #include "foundation/path.h"
 #include "host/dom_helper.h"
 #include "host/dom_save.h"
@@ -67,12 +68,10 @@ std::u16string Wide(const String& text) {
     return std::u16string(text.CStr(), text.Length());
 }
 
-// A new empty file under a unique name in the folder of `target`: the staging file of a copy or
-// the aside name of a file that is replaced.
-bool TemporaryBeside(const String& target, std::u16string& name) {
-    String folder;
-    oq::rgo::osdep::PathSplitDirName(target, &folder, nullptr);
-    return oq::platform::TempFileNameGet(folder.CStr(), u"oqs", 0, name);
+// A fresh temporary name of `target` in its folder, for the staging file of a copy or the aside
+// name of a file that is replaced; nothing is created.
+std::u16string TemporaryBeside(const String& target) {
+    return oq::rgo::osdep::TemporaryNameFor(target.CStr());
 }
 
 // Deletes a file this call made, read-only attribute and all. Failures are dropped.
@@ -96,11 +95,10 @@ class Journal {
     void Moved(std::u16string&& now, std::u16string&& back) noexcept {
         Add(Kind::Moved, std::move(now), std::move(back));
     }
-    // The file made last is now the aside of `back`: undone by moving it back, deleted once
+    // A file moved from `back` to its aside name `now`: undone by moving it back, deleted once
     // the new set is in place.
-    void LastIsAsideOf(std::u16string&& back) noexcept {
-        steps.back().kind = Kind::Aside;
-        steps.back().back = std::move(back);
+    void Aside(std::u16string&& now, std::u16string&& back) noexcept {
+        Add(Kind::Aside, std::move(now), std::move(back));
     }
     // The file made at `index` has been moved on; nothing is left to undo there.
     void Forget(std::size_t index) noexcept { steps[index].kind = Kind::None; }
@@ -127,10 +125,17 @@ class Journal {
     }
 
     // After the commit: the asides go. One that cannot be deleted stays under its temporary
-    // name; the new set is complete all the same.
+    // name, which a later replacement of its target removes; the new set is complete all the
+    // same. Then every folder that changed is synced, best effort.
     void Done() noexcept {
         for (const Step& step : steps) {
             if (step.kind == Kind::Aside) Discard(step.path);
+        }
+        for (const Step& step : steps) {
+            if (step.kind == Kind::Aside || step.kind == Kind::Moved) {
+                oq::rgo::osdep::FolderOfSync(step.path.c_str());
+            }
+            if (step.kind == Kind::Moved) oq::rgo::osdep::FolderOfSync(step.back.c_str());
         }
         steps.clear();
     }
@@ -359,17 +364,12 @@ void AsideMove(const String& path, bool& failed, Journal& journal) {
     oq::platform::PathInfo info;
     if (!oq::platform::PathInfoGet(path.CStr(), info, false)) return;
     std::u16string back = Wide(path);
-    std::u16string aside;
-    if (!TemporaryBeside(path, aside)) {
+    std::u16string aside = TemporaryBeside(path);
+    if (!oq::platform::FileMove(path.CStr(), aside.c_str())) {
         failed = true;
         return;
     }
-    journal.Made(std::move(aside));
-    if (!oq::platform::FileMove(path.CStr(), journal.LastPath().c_str())) {
-        failed = true;
-        return;
-    }
-    journal.LastIsAsideOf(std::move(back));
+    journal.Aside(std::move(aside), std::move(back));
 }
 
 // The room for every change a plan can make: per entry a staging file, an aside and the placed
@@ -393,6 +393,7 @@ void Commit(const Plan& plan, const Texts& texts, Journal& journal) {
     if (!oq::platform::FileMove(plan.temporary.CStr(), plan.targetHeader.CStr())) {
         texts.HeaderFailed(plan);
     }
+    oq::rgo::osdep::FolderOfSync(plan.targetHeader.CStr());
     journal.Done();
 }
 
@@ -414,11 +415,11 @@ void IFileImp::Copy(const String& source, const String& target) {
         TemporaryHeaderMake(plan, texts, journal);
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
             const Entry& entry = plan.entries[i];
-            std::u16string name;
-            if (!TemporaryBeside(entry.to, name)) texts.EntryFailed(entry);
-            journal.Made(std::move(name));
+            // Recorded before the copy, which may leave a part behind; the fresh name refuses
+            // to replace anything.
+            journal.Made(TemporaryBeside(entry.to));
             staging[i] = journal.Count() - 1;
-            if (!oq::platform::FileCopy(entry.from.CStr(), journal.LastPath().c_str(), false)) {
+            if (!oq::platform::FileCopy(entry.from.CStr(), journal.LastPath().c_str(), true)) {
                 texts.EntryFailed(entry);
             }
         }

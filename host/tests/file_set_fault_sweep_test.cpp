@@ -22,8 +22,7 @@ using Files = std::map<std::string, std::string>;
 // A file made under a temporary name: an aside whose final delete was the failed call.
 bool IsTemporary(const std::string& name) {
     const std::string base = name.substr(name.find_last_of('/') + 1);
-    return base.rfind("oqs", 0) == 0 && base.size() > 7 &&
-           base.compare(base.size() - 4, 4, ".tmp") == 0;
+    return base.size() > 5 && base[0] == '.' && base.compare(base.size() - 4, 4, ".tmp") == 0;
 }
 
 Files WithoutTemporaries(Files content) {
