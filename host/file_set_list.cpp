@@ -63,16 +63,26 @@ void ListParse(const String& header, SetList& list) {
 
 }  // namespace
 
-String AbsolutePathGet(const String& path) {
-    if (!oq::host::BulkUrlIsRelative(path)) return path;
+namespace {
+
+// The full path name: "." and ".." resolved, and on Windows every '/' made a '\'. The path as
+// it is when that fails.
+String FullPath(const String& path) {
     std::u16string full;
     if (!oq::platform::FullPathNameGet(path.CStr(), full)) return path;
     return String(full.c_str(), static_cast<std::uint32_t>(full.size()));
 }
 
+}  // namespace
+
+String AbsolutePathGet(const String& path) {
+    if (!oq::host::BulkUrlIsRelative(path)) return path;
+    return FullPath(path);
+}
+
 String PathResolve(const String& url, const String& folder) {
     if (!oq::host::BulkUrlIsRelative(url)) return url;
-    return AbsolutePathGet(folder + url);
+    return FullPath(folder + url);
 }
 
 bool PathExists(const String& path) {

@@ -17,8 +17,8 @@ using oq::rgo::String;
 // oq::host::BulkUrlIsRelative), with "." and ".." resolved; otherwise, or when that fails,
 // the path as it is.
 String AbsolutePathGet(const String& path);
-// A url read against the header's folder (ending in its separator): the absolute path of a
-// relative url, any other url as it is.
+// A url read against the header's folder (ending in its separator): the full path of the two
+// joined for a relative url ("." and ".." resolved), any other url as it is.
 String PathResolve(const String& url, const String& folder);
 // Whether anything (a folder too) is at the path.
 bool PathExists(const String& path);

@@ -38,6 +38,7 @@ class FileSetSweep : public FileSetTest {
     // failure must leave `before` (or pass `failed` when given).
     void SweepChange(const Files& before, const std::function<void()>& change,
                      const std::function<void(const Files&)>& failed = nullptr) {
+        oq::host::testing::MakeWritable(dir.Path());
         oq::testing::FolderLay(dir.Path(), before);
         change();
         const Files after = Content();
@@ -54,7 +55,12 @@ class FileSetSweep : public FileSetTest {
         };
         for (const Seam seam : oq::testing::AllSeams()) {
             oq::testing::Sweep(
-                {seam}, 64, [&] { oq::testing::FolderLay(dir.Path(), before); }, run,
+                {seam}, 64,
+                [&] {
+                    oq::host::testing::MakeWritable(dir.Path());
+                    oq::testing::FolderLay(dir.Path(), before);
+                },
+                run,
                 [&] {
                     if (failed) {
                         failed(Content());

@@ -291,6 +291,7 @@ TEST_F(FileSetTest, TwoFilesOfTheSetThatWouldGetOneNameAreRefused) {
         SCOPED_TRACE(c.target);
         for (const bool copy : {true, false}) {
             if (!copy && c.copyOnly) continue;
+            oq::host::testing::MakeWritable(dir.Path());
             oq::testing::FolderLay(dir.Path(), c.set);
             const auto before = Content();
             const auto run = [&] {

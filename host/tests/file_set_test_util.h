@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <xercesc/dom/DOMElement.hpp>
@@ -53,9 +54,22 @@ inline std::string Narrow(const std::u16string& text) {
     return out;
 }
 
+// Gives every file below `folder` the owner-write permission back, so that it can be removed
+// (Windows removes no read-only file).
+inline void MakeWritable(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+}
+
 class FileSetTest : public ::testing::Test {
   protected:
-    ~FileSetTest() override { files->Release(); }
+    ~FileSetTest() override {
+        files->Release();
+        MakeWritable(dir.Path());
+    }
 
     // A wide path inside the folder.
     oq::rgo::String P(const std::string& relative = "") const {
