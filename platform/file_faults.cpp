@@ -17,6 +17,7 @@ struct FileFaults {
     std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
     std::uint32_t moveFailNth = 0;        // 0: off; counts down to the failing move
     std::uint32_t deleteFailNth = 0;      // 0: off; counts down to the failing delete
+    std::uint32_t flushFailNth = 0;       // 0: off; counts down to the failing flush
     std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
@@ -85,6 +86,9 @@ void FileReset() {
 void FolderSyncFailNth(std::uint32_t k) {
     tFaults.folderSyncFailNth = k;
 }
+void FlushFailNth(std::uint32_t k) {
+    tFaults.flushFailNth = k;
+}
 }  // namespace fault
 
 namespace detail {
@@ -119,6 +123,10 @@ bool MoveFaultInjected() {
 }
 bool DeleteFaultInjected() {
     return AccessDeniedInjected(tFaults.deleteFailNth, tFaults.calls.deletes);
+}
+
+bool FlushFaultInjected() {
+    return IoErrorInjected(tFaults.flushFailNth, tFaults.calls.flushes);
 }
 
 bool FolderSyncFaultInjected() {

@@ -26,5 +26,7 @@ bool DeleteFaultInjected();
 bool FolderSyncFaultInjected();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
+// True when this flush must fail with an I/O error (errno EIO is set).
+bool FlushFaultInjected();
 
 }  // namespace oq::platform::detail

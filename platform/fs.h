@@ -83,6 +83,8 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
+// The k-th flush from now (FileFlush of platform/file.h) fails with an I/O error.
+void FlushFailNth(std::uint32_t k);
 // The k-th FileMove from now fails with access denied (5), moving nothing.
 void MoveFailNth(std::uint32_t k);
 // The k-th FileDelete from now fails with access denied (5), deleting nothing.
@@ -100,6 +102,7 @@ struct FileCalls {
     std::uint64_t bytesWritten = 0;
     std::uint64_t moves = 0;
     std::uint64_t deletes = 0;
+    std::uint64_t flushes = 0;
     std::uint64_t folderSyncs = 0;
 };
 FileCalls FileCallsGet();
