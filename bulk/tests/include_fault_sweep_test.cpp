@@ -136,7 +136,9 @@ TEST_F(IncludeSweep, SaveOfAMultiFileSet) {
                 ExpectValuesAfterReopen();
             });
         if (HasFatalFailure()) return;
-        if (seam == Seam::Move || seam == Seam::Write) EXPECT_GT(counts.at(seam), 0U);
+        if (seam == Seam::Move || seam == Seam::Write) {
+            EXPECT_GT(counts.at(seam), 0U);
+        }
     }
 }
 
