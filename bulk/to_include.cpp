@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "bulk/include_tables.h"
@@ -58,25 +59,6 @@ std::uint32_t ByteOrderOf(const xercesc::DOMElement* file) {
     return order != nullptr && xercesc::XMLString::equals(order, u"bigEndian") ? 2 : 1;
 }
 
-// Sets an attribute only when its text differs, so that an unchanged block leaves no new
-// string in the document's heap.
-void AttributeUpdate(xercesc::DOMElement* element, const char16_t* name, const char16_t* text) {
-    const char16_t* old = domHelper::AttributeValueGet(element, name);
-    if (old != nullptr && xercesc::XMLString::equals(old, text)) return;
-    domHelper::AttributeSet(element, name, text);
-}
-
-void NumberUpdate(xercesc::DOMElement* element, const char16_t* name, std::uint64_t value) {
-    char16_t text[oq::util::conv::kIntegerTextMax + 1];
-    text[oq::util::conv::UInt64ToText(value, text)] = 0;
-    AttributeUpdate(element, name, text);
-}
-
-// Removes an attribute that is there.
-void AttributeDrop(xercesc::DOMElement* element, const char16_t* name) {
-    if (domHelper::AttributeHas(element, name)) domHelper::AttributeRemove(element, name);
-}
-
 // The record of a block element of the file at `path`.
 ChannelInfo RecordOf(const xercesc::DOMElement* block, const String& path, std::uint32_t order,
                      bool strided, bool scans) {
@@ -98,20 +80,43 @@ ChannelInfo RecordOf(const xercesc::DOMElement* block, const String& path, std::
 }  // namespace
 
 void BlockAttributesWrite(xercesc::DOMElement* element, const ChannelInfo& record) {
-    const char16_t* type = include::ValueTypeText(static_cast<std::int32_t>(record.dataType));
-    if (type != nullptr) AttributeUpdate(element, u"valueType", type);
-    if (record.blockOffset == 0) {
-        AttributeDrop(element, u"blockOffset");
-    } else {
-        NumberUpdate(element, u"blockOffset", record.blockOffset);
+    static const char16_t* const kNames[] = {u"valueType", u"blockOffset", u"blockSize",
+                                             u"byteOffset", u"length"};
+    // One pass over the attributes finds the current texts; only a changed one is written.
+    const char16_t* current[5] = {};
+    const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+    const XMLSize_t count = attributes == nullptr ? 0 : attributes->getLength();
+    for (XMLSize_t i = 0; i < count; ++i) {
+        const xercesc::DOMNode* attribute = attributes->item(i);
+        const char16_t* name = attribute->getNodeName();
+        for (int k = 0; k < 5; ++k) {
+            if (xercesc::XMLString::equals(name, kNames[k])) {
+                current[k] = attribute->getNodeValue();
+                break;
+            }
+        }
     }
-    if (record.blockSize == 0) {
-        AttributeDrop(element, u"blockSize");
-    } else {
-        NumberUpdate(element, u"blockSize", record.blockSize);
+    char16_t numbers[4][oq::util::conv::kIntegerTextMax + 1];
+    const std::uint64_t values[4] = {record.blockOffset, record.blockSize, record.byteOffset,
+                                     record.count};
+    const char16_t* wanted[5];
+    wanted[0] = include::ValueTypeText(static_cast<std::int32_t>(record.dataType));
+    for (int k = 0; k < 4; ++k) {
+        numbers[k][oq::util::conv::UInt64ToText(values[k], numbers[k])] = 0;
+        wanted[k + 1] = numbers[k];
     }
-    NumberUpdate(element, u"byteOffset", record.byteOffset);
-    NumberUpdate(element, u"length", record.count);
+    // A code without a text keeps the valueType as it stands; a zero blockOffset or blockSize
+    // is no attribute.
+    if (wanted[0] == nullptr) wanted[0] = current[0];
+    if (record.blockOffset == 0) wanted[1] = nullptr;
+    if (record.blockSize == 0) wanted[2] = nullptr;
+    for (int k = 0; k < 5; ++k) {
+        if (wanted[k] == nullptr) {
+            if (current[k] != nullptr) domHelper::AttributeRemove(element, kNames[k]);
+        } else if (current[k] == nullptr || !xercesc::XMLString::equals(current[k], wanted[k])) {
+            domHelper::AttributeSet(element, kNames[k], wanted[k]);
+        }
+    }
 }
 
 void* ToInclude::operator new(std::size_t bytes) {
