@@ -162,7 +162,27 @@ TEST_F(IncludeTest, StridedBlocksMakeTheIncludeReadOnly) {
                 "blockSize=\"12\" valueType=\"eInt32Kor\"/></file>"));
     Open();
     EXPECT_EQ(include->ValueCountGet(String(u"inc1")), 20U);
-    EXPECT_EQ(include->ValueCountGet(String(u"inc2")), 10U);
+    EXPECT_EQ(Values(u"inc2"), std::vector<std::int64_t>(10, 1));
+}
+
+TEST_F(IncludeTest, RoomOfADeletedBlockIsReusedOnlyOnceTheHeaderNamesTheNewLayout) {
+    Write("h.qrx", std::string(32, '\2'));
+    Parse(Include("<file url=\"h.qrx\">" + I32Block("inc1", 0, 4) + I32Block("inc2", 16, 4) +
+                  "</file>"));
+    Open();
+    include->BlockDelete(String(u"inc1"));
+    EXPECT_EQ(Block(u"inc1"), nullptr);
+    EXPECT_EQ(BareOf([&] { include->ValueCountGet(String(u"inc1")); }), 37U);
+    const std::int32_t values[] = {1, 2, 3, 4};
+    const DataCache::ValueArrayVq array(3, 4, const_cast<std::int32_t*>(values), false);
+    String id;
+    include->BlockCreateWithValues(id, &array);
+    EXPECT_NE(Attribute(Block(id.CStr()), u"byteOffset"), "0");
+    include->Commit(100);
+    include->CommitDone();
+    include->BlockCreateWithValues(id, &array);
+    EXPECT_EQ(Attribute(Block(id.CStr()), u"byteOffset"), "0");
+    EXPECT_EQ(Values(u"inc2"), std::vector<std::int64_t>(4, 0x02020202));
 }
 
 TEST_F(IncludeTest, AWriteProtectedOrRefusedBulkFileMakesTheIncludeReadOnly) {
@@ -188,13 +208,18 @@ TEST_F(IncludeTest, AWriteProtectedOrRefusedBulkFileMakesTheIncludeReadOnly) {
     oq::platform::fault::OpenAccessDeniedNth(1);
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(Values(u"inc1"), (std::vector<std::int64_t>{5, 6}));
-    // The same after a block_bm turned the flag on while the group was writable.
-    Parse(Include("<file url=\"h.qrx\">" + I32Block("inc1", 0, 2) +
-                  "<block_bm id=\"inc2\" byteOffset=\"0\" length=\"1\" blockOffset=\"0\" "
-                  "blockSize=\"8\" valueType=\"eInt32Kor\"/></file>"));
-    oq::platform::fault::OpenAccessDeniedNth(1);
+    // The same when a block_bm of an earlier file turned the flag on after the group was made
+    // writable: the later file that refuses writing is opened again read-only.
+    Write("a.qrx", bytes);
+    Parse(
+        Include("<file url=\"a.qrx\"><block_bm id=\"inc2\" byteOffset=\"0\" length=\"1\" "
+                "blockOffset=\"0\" blockSize=\"8\" valueType=\"eInt32Kor\"/></file>"
+                "<file url=\"h.qrx\">" +
+                I32Block("inc1", 0, 2) + "</file>"));
+    oq::platform::fault::OpenAccessDeniedNth(2);
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(Values(u"inc1"), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(Values(u"inc2"), (std::vector<std::int64_t>{5}));
 }
 
 TEST_F(IncludeTest, TheLaterOfTwoBlocksWithOneIdIsReadAndBothFollowASave) {
