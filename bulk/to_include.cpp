@@ -50,6 +50,15 @@ decltype(auto) Engine(F&& step) {
     }
 }
 
+// Deletes a channel made for a block that could not be listed; the first error is the one
+// reported.
+void ChannelDrop(IChannel* channel) noexcept {
+    try {
+        channel->Delete();
+    } catch (...) {
+    }
+}
+
 bool NameIs(const xercesc::DOMNode* node, const char16_t* name) {
     return xercesc::XMLString::equals(node->getNodeName(), name);
 }
@@ -425,7 +434,7 @@ String ToInclude::BlockCreate(String& id, const std::int32_t* hostType, const st
             channel->SizeSet(&n);
             id = BlockElementCreate(channel);
         } catch (...) {
-            channel->Delete();
+            ChannelDrop(channel);
             throw;
         }
         return id;
@@ -449,7 +458,7 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
             }
             id = BlockElementCreate(channel);
         } catch (...) {
-            channel->Delete();
+            ChannelDrop(channel);
             throw;
         }
         return id;
