@@ -48,9 +48,11 @@ TEST_F(IncludeTest, ABigEndianBlockReadsSwappedAndNewBlocksFollowItsOrder) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Attribute(static_cast<const xercesc::DOMElement*>(block->getParentNode()), u"url"),
               "h.qrx");
-    const std::uint64_t at = std::stoull(Attribute(block, u"byteOffset"));
-    EXPECT_EQ(Read("h.qrx").substr(at, 8), BigEndian32({1, 258}));
     include->Commit(0);
+    include->CommitDone();
+    const std::uint64_t at = std::stoull(Attribute(block, u"byteOffset"));
+    include.reset();  // Windows reads no file that the include holds
+    EXPECT_EQ(Read("h.qrx").substr(at, 8), BigEndian32({1, 258}));
     Reparse();
     Open();
     EXPECT_EQ(Values(u"inc4"), (std::vector<std::int64_t>{1, 258}));
@@ -150,11 +152,14 @@ TEST_F(IncludeTest, StridedBlocksMakeTheIncludeReadOnly) {
         include->Commit(0);
         include->CommitDone();
         EXPECT_EQ(oq::xml::testing::Serialise(parser->DocumentGet()), before);
+        // A block_mr without length counts its values from the file's size.
+        if (std::string(strided).find("block_mr") != std::string::npos) {
+            EXPECT_EQ(include->ValueCountGet(String(u"inc2")), 20U);
+        }
+        include.reset();
         EXPECT_EQ(Read("h.qrx"), bytes);
     }
-    // A block_mr without length counts its values from the file's size; a block_bm after it
-    // reads one value per block.
-    EXPECT_EQ(include->ValueCountGet(String(u"inc2")), 20U);
+    // A block_bm after a block_mr reads one value per block.
     Parse(
         Include("<file url=\"h.qrx\"><block_mr id=\"inc1\" byteOffset=\"0\" blockOffset=\"0\" "
                 "blockSize=\"12\" valuesPerScan=\"2\" valueType=\"eInt32Kor\"/>"
@@ -244,7 +249,7 @@ TEST_F(IncludeTest, TheLaterOfTwoBlocksWithOneIdIsReadAndBothFollowASave) {
         offsets.push_back(Attribute(block, u"byteOffset"));
     }
     EXPECT_EQ(offsets, (std::vector<std::string>{"0", "16"}));
-    EXPECT_EQ(Read("h.qrx").size(), 32U);
+    EXPECT_EQ(fs::file_size(dir.Path() / "h.qrx"), 32U);
 }
 
 TEST_F(IncludeTest, ANewBlockOfASingleFileIncludeListsItsFile) {
@@ -267,7 +272,7 @@ TEST_F(IncludeTest, ANewBlockOfASingleFileIncludeListsItsFile) {
     EXPECT_EQ(Attribute(block, u"blockOffset"), "(none)");
     EXPECT_EQ(Attribute(block, u"blockSize"), "(none)");
     EXPECT_EQ(Values(u"inc0"), (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(Read("h.qrx").size(), 6U);
+    EXPECT_EQ(fs::file_size(dir.Path() / "h.qrx"), 6U);
     include->BlockDelete(String(u"inc0"));
     EXPECT_TRUE(include->HasBinaryData());
     EXPECT_EQ(Block(u"inc0"), nullptr);
