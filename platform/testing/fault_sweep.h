@@ -20,7 +20,18 @@
 namespace oq::testing {
 
 // Write is the write limit: its calls are the bytes written, and its k-th run lets k bytes pass.
-enum class Seam : std::uint8_t { Alloc, Open, Read, TempName, Close, Size, Write, Flush, Move };
+enum class Seam : std::uint8_t {
+    Alloc,
+    Open,
+    Read,
+    TempName,
+    Close,
+    Size,
+    Write,
+    Flush,
+    Move,
+    Delete
+};
 
 inline const char* SeamName(Seam seam) {
     switch (seam) {
@@ -42,21 +53,23 @@ inline const char* SeamName(Seam seam) {
             return "flush";
         case Seam::Move:
             return "move";
+        case Seam::Delete:
+            return "delete";
     }
     return "?";
 }
 
 inline const std::vector<Seam>& AllSeams() {
-    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open,  Seam::Read,
-                                         Seam::TempName, Seam::Close, Seam::Size,
-                                         Seam::Write, Seam::Flush, Seam::Move};
+    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open,  Seam::Read,  Seam::TempName,
+                                         Seam::Close, Seam::Size,  Seam::Write, Seam::Flush,
+                                         Seam::Move,  Seam::Delete};
     return seams;
 }
 
 inline const std::vector<Seam>& FileSeams() {
-    static const std::vector<Seam> seams{Seam::Open,  Seam::Read,  Seam::TempName,
-                                         Seam::Close, Seam::Size,  Seam::Write,
-                                         Seam::Flush, Seam::Move};
+    static const std::vector<Seam> seams{Seam::Open,  Seam::Read, Seam::TempName,
+                                         Seam::Close, Seam::Size, Seam::Write,
+                                         Seam::Flush, Seam::Move, Seam::Delete};
     return seams;
 }
 
@@ -130,6 +143,9 @@ inline void SeamArm(Seam seam, std::uint64_t k) {
         case Seam::Move:
             platform::fault::MoveFailNth(nth);
             break;
+        case Seam::Delete:
+            platform::fault::DeleteFailNth(nth);
+            break;
     }
 }
 
@@ -154,6 +170,8 @@ inline std::uint64_t SeamCount(Seam seam) {
             return calls.flushes;
         case Seam::Move:
             return calls.moves;
+        case Seam::Delete:
+            return calls.deletes;
         case Seam::Alloc:
             break;
     }
