@@ -39,8 +39,13 @@ void DirectoryCreateWithParents(const String& path);
 void TreeDelete(const String& path);
 // Copies the directory `source` with its files and subdirectories into `target`, creating it
 // with its parents. A source that is not an existing directory throws NonexistentException
-// (686), before anything is created. A target that is the source or lies inside it (compared
-// without case) throws InvalidArgument (690). Directory links are not followed.
+// (686), before anything is created. A target that is the source or lies inside it, by the
+// paths' texts (names compared as the platform does: exactly on POSIX, without case on
+// Windows) or by where their links lead, throws InvalidArgument (690). The whole source is
+// listed first: a FIFO, socket or device, or a link that leads nowhere, throws AccessDenied
+// naming it (686) before anything is written. Directory links are not followed. Each file is
+// copied through FileCopy and each created folder is synced; a copy that fails part way removes
+// what it created.
 void TreeCopy(const String& source, const String& target);
 
 // Copies the file `source` (NonexistentException 767 when it is not a file) to the absolute
