@@ -269,7 +269,8 @@ void FileDelete(const String& path) {
 
 void FileRename(const String& from, const String& to) {
     if (!PathIsAbsolute(from) || !PathIsAbsolute(to)) OQ_THROW(InvalidArgument(), "path", 845);
-    if (!platform::FileMove(from.CStr(), to.CStr())) OQ_THROW(WinError(), "path", 849);
+    // The new name is synced to the disk with the folders that hold both names.
+    if (!FileMoveSynced(from.CStr(), to.CStr())) OQ_THROW(WinError(), "path", 849);
 }
 
 void DirectoryRemove(const String& path) {

@@ -19,7 +19,8 @@ bool PathIsAbsoluteDirectory(const String& path);
 String CurrentDirectorySet(const String& path);
 
 // Both require absolute paths (InvalidArgument 752 / 845) and throw WinError on failure (756 /
-// 849). Delete refuses directories and read-only files; rename replaces an existing file.
+// 849). Delete refuses directories and read-only files; rename replaces an existing file and
+// syncs the folders of both names (a failed sync throws 849 with the file renamed).
 void FileDelete(const String& path);
 void FileRename(const String& from, const String& to);
 
@@ -50,8 +51,10 @@ void TreeCopy(const String& source, const String& target);
 
 // Copies the file `source` (NonexistentException 767 when it is not a file) to the absolute
 // path `target`, which must not be a directory (InvalidArgument 770). The copy is written to a
-// temporary file in the target's folder and renamed over the target, which keeps its
-// permissions; a failure leaves the target as it was. A target that is a symbolic link is
+// temporary file in the target's folder (through FileReplacement) and renamed over the target,
+// and the folder is synced; a failure leaves the target as it was. The new file has the
+// source's permission bits, whether the target existed or not; an existing target keeps its
+// owner and group where the copier has the right to keep them. A target that is a symbolic link is
 // written through: the file it names is replaced and the link stays. Read and write failures throw
 // FileReadFailed (795) and FileWriteFailed (798).
 void FileCopy(const String& source, const String& target);

@@ -16,6 +16,7 @@ struct FileFaults {
     std::uint32_t closeFailNth = 0;       // 0: off; counts down to the failing close
     std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
     std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
+    bool unnamedOff = false;
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
     fault::FileCalls calls;
@@ -51,6 +52,7 @@ void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
 void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
 void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
 void FolderSyncFailNth(std::uint32_t k) { tFaults.folderSyncFailNth = k; }
+void UnnamedFilesOff(bool off) { tFaults.unnamedOff = off; }
 FileCalls FileCallsGet() { return tFaults.calls; }
 void FileReset() { tFaults = FileFaults{}; }
 }  // namespace fault
@@ -79,6 +81,8 @@ bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth, tFaults
 bool SizeFaultInjected() {
     return IoErrorInjected(tFaults.sizeFailNth, tFaults.calls.sizeQueries);
 }
+
+bool UnnamedFilesRefused() { return tFaults.unnamedOff; }
 
 bool FolderSyncFaultInjected() {
     return IoErrorInjected(tFaults.folderSyncFailNth, tFaults.calls.folderSyncs);

@@ -20,6 +20,8 @@ bool TempNameFaultInjected();
 bool CloseFaultInjected();
 // True when this folder sync must fail with an I/O error (errno EIO is set).
 bool FolderSyncFaultInjected();
+// True while unnamed files are switched off.
+bool UnnamedFilesRefused();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
 

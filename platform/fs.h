@@ -75,6 +75,9 @@ void CloseFailNth(std::uint32_t k);
 void SizeFailNth(std::uint32_t k);
 // The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
 void FolderSyncFailNth(std::uint32_t k);
+// While on, FileCreateUnnamed answers as a system without unnamed files (50), so that the named
+// temporaries can be tried where unnamed ones exist.
+void UnnamedFilesOff(bool off);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
 // write limit: the bytes written), counted whether a fault is armed or not.
 struct FileCalls {

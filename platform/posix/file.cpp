@@ -367,6 +367,10 @@ FileHandle FileCreateUnnamed(const char16_t* folder) {
         return kInvalidFileHandle;
     }
 #ifdef O_TMPFILE
+    if (detail::UnnamedFilesRefused()) {
+        LastErrorSet(kErrorNotSupported);
+        return kInvalidFileHandle;
+    }
     const char* directory = native.empty() ? "." : native.c_str();
     int fd;
     do {
