@@ -28,8 +28,18 @@ using Clock = std::chrono::steady_clock;
 
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!in) return bytes;
+    in.seekg(0, std::ios::end);
+    bytes.resize(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
+
+constexpr int kKills = 200;
+// The named temporaries' run shows the rule for systems without unnamed files.
+constexpr int kNamedKills = 50;
 
 // What is in the folder besides the names kept.
 std::vector<fs::path> Litter(const fs::path& folder, const std::set<std::string>& kept) {
@@ -50,27 +60,31 @@ struct KillLoop {
     fs::path folder;
     std::set<std::string> kept;  // the target and the test's own files
     std::function<void(bool large)> write;
-    int kills = 200;
+    int kills = kKills;
 
     // Runs the loop; returns how many kills found the small and the large content.
     std::pair<int, int> Run(std::mt19937& random) {
         const fs::path target = folder / "target";
-        const auto start = Clock::now();
-        write(false);
+        const auto timed = [&](bool large) {
+            const auto start = Clock::now();
+            write(large);
+            return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        };
+        const auto smallTime = timed(false);
         const std::string small = Bytes(target);
-        write(true);
+        const auto largeTime = timed(true);
         const std::string large = Bytes(target);
-        const auto cycle =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        // A child is slower than the test itself at first (its pages are copied as it writes).
-        std::uniform_int_distribution<long> moment(0, cycle.count() * 2);
+        // A child is slower than the test itself at first (its pages are copied as it writes):
+        // the moments reach past the end of the write it makes.
+        std::uniform_int_distribution<long> smallMoment(0, smallTime.count() * 3);
+        std::uniform_int_distribution<long> largeMoment(0, largeTime.count() * 2);
         int sawSmall = 0;
         int sawLarge = 0;
         for (int kill = 0; kill < kills; ++kill) {
             oq::testing::KilledChild child;
             // Each child writes the content the target does not hold, so that the writes
             // alternate, and then waits for its end.
-            const bool toLarge = Bytes(target) == small;
+            const bool toLarge = Bytes(target).size() == small.size();
             if (!child.Start([&] {
                     write(toLarge);
                     std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -78,7 +92,8 @@ struct KillLoop {
                 ADD_FAILURE() << "no child";
                 break;
             }
-            child.KillAfter(std::chrono::microseconds(moment(random)));
+            child.KillAfter(
+                std::chrono::microseconds(toLarge ? largeMoment(random) : smallMoment(random)));
             const std::string now = Bytes(target);
             if (now == small) {
                 ++sawSmall;
@@ -113,7 +128,7 @@ class KillLoopTest : public ::testing::Test {
         EXPECT_TRUE(Litter(loop.folder, loop.kept).empty());
 
         oq::platform::fault::UnnamedFilesOff(true);
-        loop.kills = 50;
+        loop.kills = kNamedKills;
         const auto [namedSmall, namedLarge] = loop.Run(random);
         left = Litter(loop.folder, loop.kept);
         std::cout << "[ kill loop ] " << loop.kills << " kills, named temporaries: " << namedSmall
