@@ -64,7 +64,8 @@ FileHandle FileCreatePrivate(const char16_t* path);
 // A file without a name in `folder` (Linux O_TMPFILE, owner-only), opened read-write and
 // unshared; it vanishes when closed unless FileNameGive names it first. Where the system or the
 // file system has no such files the result is invalid with the last error 50 (not supported):
-// the caller then takes a named file. Counted by the temporary-name fault seam.
+// the caller then takes a named file. Counted by the temporary-name fault seam where such files
+// exist.
 FileHandle FileCreateUnnamed(const char16_t* folder);
 // Gives the unnamed file of FileCreateUnnamed the new name `path` (linkat; an existing name
 // gives 80). Windows: always 50.

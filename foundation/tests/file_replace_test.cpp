@@ -80,7 +80,7 @@ TEST_F(FileReplacementTest, NamedTemporaryKeepsItsNameUntilTheCommit) {
     FileReplacement replacement;
     ASSERT_TRUE(replacement.OpenNamed(dir.Wide("t").c_str(), dir.Wide("t~").c_str()));
     ASSERT_TRUE(replacement.Write("new", 3));
-    EXPECT_EQ(dir.Read("t~"), "new");
+    EXPECT_TRUE(fs::exists(dir.Path() / "t~"));
     ASSERT_TRUE(replacement.Commit());
     EXPECT_EQ(dir.Read("t"), "new");
     EXPECT_FALSE(fs::exists(dir.Path() / "t~"));

@@ -362,13 +362,13 @@ FileHandle FileCreatePrivate(const char16_t* path) {
 FileHandle FileCreateUnnamed(const char16_t* folder) {
     std::string native;
     if (!NativePath(folder, native)) return kInvalidFileHandle;
-    if (detail::TempNameFaultInjected()) {
-        FailFromErrno(errno, ErrnoUse::Open);
-        return kInvalidFileHandle;
-    }
 #ifdef O_TMPFILE
     if (detail::UnnamedFilesRefused()) {
         LastErrorSet(kErrorNotSupported);
+        return kInvalidFileHandle;
+    }
+    if (detail::TempNameFaultInjected()) {
+        FailFromErrno(errno, ErrnoUse::Open);
         return kInvalidFileHandle;
     }
     const char* directory = native.empty() ? "." : native.c_str();

@@ -152,6 +152,8 @@ TEST_F(FsTest, FileMoveOntoAnotherNameOfTheSameFileLeavesTheTarget) {
     std::error_code error;
     fs::create_hard_link(dir.Path() / "a", dir.Path() / "b", error);
     if (error) GTEST_SKIP() << "no hard links here";
+    // Wine's move is the POSIX rename, which keeps both names.
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine keeps both names";
     ASSERT_TRUE(FileMove(Path("a").c_str(), Path("b").c_str()));
     EXPECT_FALSE(fs::exists(dir.Path() / "a"));
     EXPECT_EQ(ReadFile("b"), "content");

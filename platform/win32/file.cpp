@@ -140,6 +140,15 @@ bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists) {
             return Fail(ERROR_ACCESS_DENIED);
         }
     }
+    // A target that another handle holds is refused before anything is copied, as a copy
+    // opening it for writing would be.
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        const HANDLE probe = CreateFileW(W(to), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(probe);
+    }
     // The copy goes to a temporary beside the target and is moved over it once complete, so
     // that a failed copy leaves the target as it was.
     std::u16string temporary;
@@ -188,11 +197,8 @@ FileHandle FileCreatePrivate(const char16_t* path) {
     return file == INVALID_HANDLE_VALUE ? kInvalidFileHandle : reinterpret_cast<FileHandle>(file);
 }
 
+// Windows has no unnamed files; nothing is made, so the temporary-name seam is not consulted.
 FileHandle FileCreateUnnamed(const char16_t*) {
-    if (detail::TempNameFaultInjected()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return kInvalidFileHandle;
-    }
     SetLastError(ERROR_NOT_SUPPORTED);
     return kInvalidFileHandle;
 }
