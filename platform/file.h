@@ -47,8 +47,11 @@ bool FileEndSet(FileHandle file);
 // FlushFileBuffers; refused with 5 on a handle without write access.
 bool FileFlush(FileHandle file);
 
-// CopyFileW: the content and the read-only attribute. With failIfExists an existing target
-// gives 80; a read-only target gives 5; a source or target held by a handle gives 32.
+// CopyFileW: the content and the read-only attribute (POSIX: the mode bits). With failIfExists
+// an existing target gives 80; a read-only target gives 5; a source or target held by a handle
+// gives 32; a source that is no regular file gives 5. The copy is written to a temporary beside
+// the target (".<name>.<16 hex digits>.tmp") and moved over it once complete (written through
+// on Windows, the folder synced on POSIX), so a failed copy leaves the target as it was.
 bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists);
 // SetFileAttributesW of the read-only attribute alone (the owner-write bit on POSIX).
 bool FileReadOnlySet(const char16_t* path, bool readOnly);
