@@ -302,10 +302,14 @@ bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists) {
     bool copied = CopyContent(Fd(in), Fd(out));
     if (copied && fchmod(Fd(out), source.st_mode & 07777) != 0) copied = FailFromErrno(errno);
     if (copied) copied = FileFlush(out);
-    const std::uint32_t error = LastErrorGet();
     close(Fd(in));
-    if (copied) return FileMoveOver(out, temporary.c_str(), to) && FolderOfSync(to);
-    close(Fd(out));
+    if (copied) {
+        // The move closes the temporary's handle whatever its result.
+        if (FileMoveOver(out, temporary.c_str(), to)) return FolderOfSync(to);
+    } else {
+        close(Fd(out));
+    }
+    const std::uint32_t error = LastErrorGet();
     std::string nativeTemporary;
     if (NativePath(temporary.c_str(), nativeTemporary)) unlink(nativeTemporary.c_str());
     return Fail(error);
