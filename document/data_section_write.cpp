@@ -56,7 +56,17 @@ void ToData::ValueWrite(xercesc::DOMElement* valueElement, DataCache::ValueRecor
             if (start != 0) DataCache::ErrorCodeThrow(DataCache::cErrOutOfRange);
             oq::rgo::String id;
             include.BlockCreateWithValues(id, &values);
-            domHelper::AttributeSet(valueElement, kExternal, id.CStr());
+            try {
+                domHelper::AttributeSet(valueElement, kExternal, id.CStr());
+            } catch (...) {
+                // A block no element names would be lost at the next save.
+                try {
+                    include.BlockDelete(id);
+                } catch (...) {
+                    // The first error is the one reported.
+                }
+                throw;
+            }
             TextChildrenRemove(valueElement);
             return;
         }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/host_error_code.h"
 #include "host/error_code_throw.h"
 #include "host/value_buffer.h"
+#include "host/value_tables.h"
 
 namespace document_testing {
 
@@ -40,7 +43,9 @@ std::uint64_t FakeInclude::ValueCountGet(const oq::rgo::String& id) {
 
 void FakeInclude::BlockDelete(const oq::rgo::String& id) {
     Changing("BlockDelete", id);
-    if (deleteThrows != 0) DataCache::ErrorCodeThrow(deleteThrows);
+    if (deleteThrows != 0 && (deleteThrowsId.empty() || deleteThrowsId == Narrow(id))) {
+        DataCache::ErrorCodeThrow(deleteThrows);
+    }
     Find(id);
     blocks.erase(Narrow(id));
 }
@@ -63,8 +68,19 @@ void FakeInclude::ValuesWrite(const oq::rgo::String& id, const std::int32_t* sta
                               const DataCache::ValueArrayVq* values) {
     Changing("ValuesWrite", id);
     DataCache::ValueArrayVq& block = Find(id);
-    if (values->TypeGet() != block.TypeGet())
+    if (values->TypeGet() != block.TypeGet()) {
         DataCache::ErrorCodeThrow(DataCache::cErrUnsupportedType);
+    }
+    if (*start > block.CountGet()) {
+        // Writing past the end grows the (numeric) block with zeros first.
+        const std::size_t size = DataCache::QrvDataTypeByteSize(block.TypeGet());
+        std::vector<std::uint8_t> grown(static_cast<std::size_t>(*start) * size);
+        if (block.CountGet() > 0) {
+            std::memcpy(grown.data(), block.DataGet(),
+                        static_cast<std::size_t>(block.CountGet()) * size);
+        }
+        block.Set(block.TypeGet(), grown.data(), *start);
+    }
     block.ReplaceAt(*start, *values);
 }
 

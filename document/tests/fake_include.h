@@ -40,7 +40,9 @@ class FakeInclude final : public QRV::IInclude {
     bool readOnly = false;
     // 0: the include layer's answer (tags 1..7 and 11..14); 1: false; 2: true.
     int supported = 0;
+    // BlockDelete throws this code (for the one id when deleteThrowsId is set).
     std::uint32_t deleteThrows = 0;
+    std::string deleteThrowsId;
     std::uint32_t next = 0;
 
   private:
