@@ -50,7 +50,7 @@ void FakeInclude::BlockDelete(const oq::rgo::String& id) {
     blocks.erase(Narrow(id));
 }
 
-void FakeInclude::ValuesRead(const oq::rgo::String& id, std::uint32_t, const std::uint64_t* start,
+void FakeInclude::ValuesRead(const oq::rgo::String& id, std::int32_t, const std::uint64_t* start,
                              const std::int32_t* count, DataCache::ValueBufferVq* destination) {
     calls.push_back("ValuesRead " + Narrow(id));
     const DataCache::ValueArrayVq& block = Find(id);
@@ -92,16 +92,16 @@ void FakeInclude::ValueCountSet(const oq::rgo::String& id, const std::int32_t* c
     block.swap(cut);
 }
 
-oq::rgo::String& FakeInclude::BlockCreate(oq::rgo::String& id, const std::int32_t* hostType,
-                                          const std::int32_t*) {
+oq::rgo::String FakeInclude::BlockCreate(oq::rgo::String& id, const std::int32_t* hostType,
+                                         const std::int32_t*) {
     id = ("inc" + std::to_string(next++)).c_str();
     Changing("BlockCreate", id);
     blocks[Narrow(id)].Set(static_cast<std::uint32_t>(*hostType), nullptr, 0);
     return id;
 }
 
-oq::rgo::String& FakeInclude::BlockCreateWithValues(oq::rgo::String& id,
-                                                    const DataCache::ValueArrayVq* values) {
+oq::rgo::String FakeInclude::BlockCreateWithValues(oq::rgo::String& id,
+                                                   const DataCache::ValueArrayVq* values) {
     const oq::rgo::String made(("inc" + std::to_string(next)).c_str());
     Changing("BlockCreateWithValues", made);
     ++next;
