@@ -11,6 +11,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <xercesc/dom/DOMAttr.hpp>
@@ -19,6 +20,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "bench/ratio_reporter.h"
+#include "codec/value_text.h"
 #include "document/data_section.h"
 #include "document/inst_node_cache.h"
 #include "host/dom_helper.h"
@@ -222,6 +224,36 @@ void Walk(benchmark::State& state) {
     }
 }
 
+// The stages of the build, for the split of its time: the walk with the id parse, then with
+// the id index filled as well.
+template <bool kIndex>
+void Stage(benchmark::State& state) {
+    Header& header = Shared().headers.back();
+    for (auto _ : state) {
+        std::unordered_map<std::int32_t, xercesc::DOMElement*> ids;
+        ids.reserve(100);
+        std::uint64_t sink = 0;
+        for (xercesc::DOMNode* node = header.data->getFirstChild(); node != nullptr;
+             node = node->getNextSibling()) {
+            if (node->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) continue;
+            auto* element = static_cast<xercesc::DOMElement*>(node);
+            const std::int32_t id =
+                QRV::InstanceIdParse(element->getAttributeNode(u"id")->getValue());
+            const XMLCh* tag = element->getTagName();
+            benchmark::DoNotOptimize(tag);
+            if constexpr (kIndex) {
+                ids.try_emplace(id, element);
+            } else {
+                sink += static_cast<std::uint32_t>(id);
+            }
+        }
+        benchmark::DoNotOptimize(sink);
+        state.PauseTiming();
+        ids = {};
+        state.ResumeTiming();
+    }
+}
+
 void Create(benchmark::State& state, std::uint32_t n) {
     Setup& s = Shared();
     OneRecordSource source(s.measSamples);
@@ -261,7 +293,9 @@ void Register() {
                                      [i](benchmark::State& st) { Resolve<true>(st, i); });
     }
     for (auto* bench : {benchmark::RegisterBenchmark("Build/1000000", Build),
-                        benchmark::RegisterBenchmark("Walk/1000000", Walk)}) {
+                        benchmark::RegisterBenchmark("Walk/1000000", Walk),
+                        benchmark::RegisterBenchmark("StageParse/1000000", Stage<false>),
+                        benchmark::RegisterBenchmark("StageIds/1000000", Stage<true>)}) {
         bench->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Repetitions(5)
@@ -293,6 +327,8 @@ void PrintRatios(const oq::bench::RatioReporter& reporter) {
         }
     }
     ratio("Build/Walk 1000000", "Build/1000000", "Walk/1000000");
+    ratio("split walk+parse/Walk 1000000", "StageParse/1000000", "Walk/1000000");
+    ratio("split walk+parse+id index/Walk 1000000", "StageIds/1000000", "Walk/1000000");
     ratio("Create 1000000/100000", "Create/1000000", "Create/100000");
 }
 
