@@ -194,8 +194,10 @@ Model& Model::NamespaceUriSet(const char16_t* uri) {
 
 Model& Model::ModelDirectorySet(const char16_t* directory) {
     directory_ = directory != nullptr ? directory : u"";
-    if (directory_.IsEmpty() || *directory_[directory_.Length() - 1] != kSeparator)
-        directory_ += kSeparator;
+    // A directory that ends in either separator is kept as given, so Windows-style paths stay
+    // as written on POSIX too.
+    const char16_t last = directory_.IsEmpty() ? u'\0' : *directory_[directory_.Length() - 1];
+    if (last != u'/' && last != u'\\') directory_ += kSeparator;
     return *this;
 }
 

@@ -79,6 +79,36 @@ TEST(TextToInteger, EndFollowsTheDigits) {
     EXPECT_EQ(narrowEnd, narrow + 23);  // saturated digits are still consumed
 }
 
+TEST(TextToUInt32, ReadsAsA32BitWcstoul) {
+    const struct {
+        const char* text;
+        std::uint32_t expect;
+        std::size_t consumed;  // units up to the end pointer
+    } cases[] = {
+        {"1", 1, 1},
+        {"+1", 1, 2},
+        {"-1", 0xFFFFFFFFu, 2},
+        {"-4294967295", 1, 11},
+        {"4294967295", 0xFFFFFFFFu, 10},
+        {"4294967296", 0xFFFFFFFFu, 10},
+        {"-4294967296", 0xFFFFFFFFu, 11},
+        {"99999999999999999999", 0xFFFFFFFFu, 20},
+        {" \t12a", 12, 4},
+        {"0x10", 0, 1},
+        {"a", 0, 0},
+        {"-", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = Wide(c.text);
+        const char16_t* end = nullptr;
+        EXPECT_EQ(TextToUInt32(text.c_str(), &end), c.expect) << c.text;
+        EXPECT_EQ(static_cast<std::size_t>(end - text.c_str()), c.consumed) << c.text;
+        EXPECT_EQ(TextToUInt32(text.c_str()), c.expect) << c.text;
+    }
+    EXPECT_EQ(TextToUInt32(nullptr), 0u);
+}
+
 TEST(IntegerToText, ExtremesInBothWidths) {
     char narrow[kIntegerTextMax];
     char16_t wide[kIntegerTextMax];

@@ -92,6 +92,12 @@ TEST(TestHostModel, InversesAndFaults) {
     void* info = nullptr;
     ASSERT_EQ(root->QueryInterface(DataCache::IID_IKorInfoVq, &info), DataCache::S_OK);
     EXPECT_EQ(static_cast<DataCache::IKorInfoVq*>(info)->ModelDirectoryGet().CStr()[0], u'.');
+    // A directory that ends in either separator stays as given.
+    root->ModelDirectorySet(u"C:\\m\\");
+    EXPECT_EQ(static_cast<DataCache::IKorInfoVq*>(info)->ModelDirectoryGet().Compare(u"C:\\m\\"),
+              0);
+    root->ModelDirectorySet(u"/m/");
+    EXPECT_EQ(static_cast<DataCache::IKorInfoVq*>(info)->ModelDirectoryGet().Compare(u"/m/"), 0);
     static_cast<DataCache::IKorInfoVq*>(info)->Release();
     root->InfoRefuse(true);
     EXPECT_EQ(root->QueryInterface(DataCache::IID_IKorInfoVq, &info), DataCache::E_NOINTERFACE);
