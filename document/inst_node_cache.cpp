@@ -78,7 +78,7 @@ void InstNodeCache::Build() {
         if (tag != lastTag) {
             const std::u16string_view name(tag);
             auto found = entities_.find(name);
-            if (found == entities_.end()) found = entities_.emplace(name, EntityIds()).first;
+            if (found == entities_.end()) found = entities_.emplace(name, EntityIds(&pool_)).first;
             lastIds = &found->second;
             lastTag = tag;
         }
@@ -123,7 +123,7 @@ InstNodeCache::Created InstNodeCache::InstanceCreate(DataCache::IEntityVq* entit
         const std::u16string_view nameView(name.CStr(), name.Length());
         entityIds = EntityIdsFind(nameView);
         if (entityIds == nullptr) {
-            entityIds = &entities_.emplace(nameView, EntityIds()).first->second;
+            entityIds = &entities_.emplace(nameView, EntityIds(&pool_)).first->second;
         }
         entityIds->emplace_hint(entityIds->end(), id, element);
         data_->appendChild(element);
