@@ -91,6 +91,14 @@ class InstNodeCache : public IInstCache {
     std::pmr::unordered_map<std::int32_t, xercesc::DOMElement*> ids_{&pool_};
     EntityIndex entities_;
     DataCache::InterfaceHolder<DataCache::IModelVq> model_;
+    // Where the last window of a listing ended, so that paging through an entity's instances
+    // in order costs O(1) per window to find its start; every change of the index forgets it.
+    struct Cursor {
+        const EntityIds* ids = nullptr;
+        std::uint32_t position = 0;
+        EntityIds::const_iterator at;
+    };
+    Cursor cursor_;
 };
 
 }  // namespace QRV
