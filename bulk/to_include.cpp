@@ -50,6 +50,15 @@ decltype(auto) Engine(F&& step) {
     }
 }
 
+// Deletes a channel made for a block that could not be listed; the first error is the one
+// reported.
+void ChannelDrop(IChannel* channel) noexcept {
+    try {
+        channel->Delete();
+    } catch (...) {
+    }
+}
+
 bool NameIs(const xercesc::DOMNode* node, const char16_t* name) {
     return xercesc::XMLString::equals(node->getNodeName(), name);
 }
@@ -244,6 +253,7 @@ void ToInclude::Open(const String& headerPath, const std::uint8_t* singleFile,
                 shadowed.push_back(std::move(entry->second));
                 entry->second = BlockHolder(block, channel);
             }
+            entry->second.written.Take(record);
         }
     }
     if (*readOnly == 0) group->UnusedBlocksScan();
@@ -404,6 +414,7 @@ const String& ToInclude::BlockElementCreate(IChannel* channel) {
         entry->second.element = block;
         domHelper::AttributeSet(block, u"id", id.CStr());
         BlockAttributesWrite(block, *channel->InfoGet());
+        entry->second.written.Take(*channel->InfoGet());
     } catch (...) {
         if (entry->second.element != nullptr) domHelper::NodeRemove(entry->second.element);
         blocks.erase(entry);
@@ -425,7 +436,7 @@ String ToInclude::BlockCreate(String& id, const std::int32_t* hostType, const st
             channel->SizeSet(&n);
             id = BlockElementCreate(channel);
         } catch (...) {
-            channel->Delete();
+            ChannelDrop(channel);
             throw;
         }
         return id;
@@ -449,7 +460,7 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
             }
             id = BlockElementCreate(channel);
         } catch (...) {
-            channel->Delete();
+            ChannelDrop(channel);
             throw;
         }
         return id;
@@ -472,8 +483,7 @@ std::vector<ToInclude::FileElement> ToInclude::FileElementsResolve() const {
     return resolved;
 }
 
-void ToInclude::BlockElementUpdate(const BlockHolder& holder,
-                                   const std::vector<FileElement>& resolved) {
+void ToInclude::BlockElementUpdate(BlockHolder& holder, const std::vector<FileElement>& resolved) {
     xercesc::DOMNode* parent = holder.element->getParentNode();
     if (parent == nullptr || parent->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) {
         DataCache::ErrorCodeThrow(kBareNoParent);
@@ -500,12 +510,15 @@ void ToInclude::BlockElementUpdate(const BlockHolder& holder,
         if (target == nullptr) target = FileElementGet(record.fileName);
         if (target != parent) target->appendChild(parent->removeChild(holder.element));
     }
-    BlockAttributesWrite(holder.element, record);
+    if (moved || !holder.written.Equals(record)) {
+        BlockAttributesWrite(holder.element, record);
+        holder.written.Take(record);
+    }
 }
 
 void ToInclude::ElementsUpdate(const std::vector<FileElement>& resolved) {
-    for (const auto& [id, holder] : blocks) BlockElementUpdate(holder, resolved);
-    for (const BlockHolder& holder : shadowed) BlockElementUpdate(holder, resolved);
+    for (auto& [id, holder] : blocks) BlockElementUpdate(holder, resolved);
+    for (BlockHolder& holder : shadowed) BlockElementUpdate(holder, resolved);
 }
 
 void ToInclude::Commit(std::int16_t threshold) {
