@@ -159,6 +159,7 @@ void FileImp::CompactPrepare(std::int16_t threshold) {
     split.oldOffsets.Swap(prepared.oldOffsets);
     split.oldReserved.Swap(prepared.oldReserved);
     std::swap(split.spare, prepared.spare);
+    UnusedBlockManager::Destroy(prepared.spare);  // the round before's spare, empty
     split.oldSize = prepared.oldSize;
     split.oldFloor = prepared.oldFloor;
     split.stage = 1;

@@ -326,6 +326,27 @@ TEST_F(CompactionTest, FaultSweepLeavesTheFolderOrThePackedResult) {
         });
 }
 
+// Saves one after another: each round's split leaves nothing behind for the next.
+TEST_F(CompactionTest, RepeatedSplitsKeepNothingFromTheRoundBefore) {
+    oq::testing::FolderLay(dir.Path(), Before(Packable()));
+    OpenPackable();
+    f->CompactPrepare(0);
+    f->CompactTakeOver();
+    f->CompactDrop();
+    channels[0]->Delete();
+    f->CompactPrepare(0);
+    f->CompactTakeOver();
+    f->CompactUndo();
+    f->CompactPrepare(0);
+    f->CompactTakeOver();
+    f->CompactDrop();
+    EXPECT_EQ(channels[2]->InfoGet()->byteOffset, 0u);
+    EXPECT_EQ(Read<std::int32_t>(channels[2], type::kI32),
+              (std::vector<std::int32_t>{200, 201, 202}));
+    Close();
+    EXPECT_EQ(oq::testing::FolderContent(dir.Path()).size(), 1u);
+}
+
 // The header save's split on one member: prepare -> take over -> undo, and -> drop.
 TEST_F(CompactionTest, SplitSweepUndoRestoresAndDropKeepsThePackedFile) {
     const Content before = Before(Packable());
