@@ -329,8 +329,14 @@ void FileImp::UnusedBlocksScan() {
         if (info.byteOffset < pos) {
             throw Exception(code::kPositionOrOverlap, u"Blocks are overlapping!", "File", 313);
         }
+        // A record without a fixed size is opened unchecked: a wrapped end would list the
+        // bytes of the channels before it as free.
+        std::uint64_t end = 0;
+        if (!RangeEnd(info.byteOffset, info.count, SizeOfTypeOrZero(info.dataType), end)) {
+            PositionLimitRaise("File", 319);
+        }
         if (pos < info.byteOffset) gaps.PushBack(UnusedBlock{pos, info.byteOffset - pos});
-        pos = info.byteOffset + length;
+        pos = end;
     }
     if (pos < base.SizeGet()) gaps.PushBack(UnusedBlock{pos, base.SizeGet() - pos});
     // Held-back ranges are not free yet: they are cut out of the gaps.
