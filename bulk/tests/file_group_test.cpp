@@ -15,6 +15,11 @@
 namespace oq::util::file::bin::testing {
 namespace {
 
+// A temporary name of the replacement helper: ".<name>.<16 hex digits>.tmp".
+bool AsideName(const std::string& name) {
+    return name.size() > 22 && name.front() == '.' && name.ends_with(".tmp");
+}
+
 using G = FileGroupImpTesting;
 using rgo::osdep::PathStyle;
 
@@ -260,7 +265,13 @@ TEST_F(FileGroupCompaction, SplitOverTwoMembers) {
             return ok;
         },
         [&] { oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), before); },
-        [&] { oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), after); });
+        [&] {
+            // A drop whose delete of the aside file failed has still dropped it: the file stays
+            // under its temporary name, which the next replacement of the member removes.
+            oq::testing::ExpectContent(oq::testing::WithoutDeleteLeftovers(
+                                           oq::testing::FolderContent(dir.Path()), AsideName),
+                                       after);
+        });
 }
 
 }  // namespace
