@@ -480,7 +480,9 @@ void FileImp::ChannelDataCopy(std::uint64_t position, IChannel* channel) {
 void FileImp::ChannelRelocate() {
     WriteAccessCheck();
     rgo::Vector<ChannelImp*> sorted = LiveSorted();
+    // Both lists hold offsets of the layout that the moves below change.
     unused->Clear();
+    heldBack.Clear();
     std::uint64_t out = 0;
     for (ChannelImp* channel : Items(sorted)) {
         ChannelInfo& info = channel->info;
@@ -501,6 +503,9 @@ void FileImp::ChannelRelocate() {
         }
         out += length;
     }
+    // The file keeps its length; what lies past the last channel is no longer used.
+    base.SizeSet(out);
+    floor = out;
 }
 
 }  // namespace oq::util::file::bin
