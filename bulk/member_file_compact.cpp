@@ -49,7 +49,7 @@ bool FileImp::PackedCopyWrite(std::int16_t threshold, Plan& plan) {
     std::uint64_t last = 0;
     for (const ChannelImp* channel : Items(plan.channels)) {
         const ChannelInfo& info = channel->info;
-        const std::uint64_t length = info.count * SizeOfType(info.dataType);
+        const std::uint64_t length = info.count * SizeOfTypeOrZero(info.dataType);
         if (length != 0 && info.byteOffset < last) {
             throw Exception(code::kSizeRule, u"Some Channels have overlapping data", "File", 50);
         }
