@@ -79,7 +79,8 @@ void modelReader::Read() {
 }
 
 void modelReader::ReadIntoElement(bool include, xercesc::DOMElement* element) {
-    const String nsUri = include ? domHelper::PathToUri(modelUri) : String(DataCache::kBaseModelUri);
+    const String nsUri =
+        include ? domHelper::PathToUri(modelUri) : String(DataCache::kBaseModelUri);
     xercesc::DOMElement* includeElement =
         domHelper::ChildElementAppendNS(element, DataCache::kSchemaNamespace, u"kor:include");
     if (includeElement != nullptr)
@@ -166,8 +167,8 @@ modelItem* modelReader::EntityBegin(const char16_t* name, xercesc::AttributeList
     if (item == nullptr) DataCache::ErrorCodeThrow(DataCache::cErrOutOfMemory);
     if (TextIs(item->AttributeText(kDerivationAttribute), kRedeclarationText)) {
         deferredRedeclarations.push_back({item, 1});
-    } else if (ModelCurrentGet()->EntityFind(LocalPart(item->AttributeText(
-                   kSuperTypesAttribute))) == nullptr) {
+    } else if (ModelCurrentGet()->EntityFind(
+                   LocalPart(item->AttributeText(kSuperTypesAttribute))) == nullptr) {
         // The supertype may be a redeclaration, made at the end of the model: wait for it.
         deferredRedeclarations.push_back({item, 0});
     } else {
@@ -217,15 +218,15 @@ DataCache::IEntityVq* modelReader::EntityCreate(modelItem& item, std::uint32_t r
     DataCache::IModelVq* model = ModelCurrentGet();
     DataCache::IEntityVq* supertype = model->EntityFind(super);
     if (supertype == nullptr)
-        throw DataCache::ToIntMsgVq(DataCache::cErrEntityNotFound,
-                                    String(u"Supertype \"") + super + u"\" of entity \"" + name +
-                                        u"\"");
+        throw DataCache::ToIntMsgVq(
+            DataCache::cErrEntityNotFound,
+            String(u"Supertype \"") + super + u"\" of entity \"" + name + u"\"");
     DataCache::IEntityVq* entity = nullptr;
     try {
         entity = model->EntityCreate(name, supertype, redeclare);
     } catch (const DataCache::cErrCodeVq& code) {
-        throw DataCache::ToIntMsgVq(code, String(u"Unable to create entity \"") + name +
-                                              u"\"!. Does it already exist?");
+        throw DataCache::ToIntMsgVq(
+            code, String(u"Unable to create entity \"") + name + u"\"!. Does it already exist?");
     }
     if (TextIs(item.AttributeText(kAbstractAttribute), kTrueText))
         entity->PropertySet(DataCache::kPropertyAbstract, kTrueText);
@@ -239,8 +240,8 @@ void modelReader::DerivedEntitiesCreate() {
         std::vector<Deferred> left;
         DataCache::IModelVq* model = ModelCurrentGet();
         for (const Deferred& deferred : deferredRedeclarations) {
-            if (model->EntityFind(LocalPart(
-                    deferred.item->AttributeText(kSuperTypesAttribute))) != nullptr) {
+            if (model->EntityFind(LocalPart(deferred.item->AttributeText(kSuperTypesAttribute))) !=
+                nullptr) {
                 EntityCreate(*deferred.item, deferred.redeclare);
             } else {
                 left.push_back(deferred);
@@ -249,8 +250,9 @@ void modelReader::DerivedEntitiesCreate() {
         deferredRedeclarations.swap(left);
         if (deferredRedeclarations.size() < count) continue;
 
-        String text(u"One or all of the following derived entities could not be created! "
-                    u"(Entities:");
+        String text(
+            u"One or all of the following derived entities could not be created! "
+            u"(Entities:");
         bool redeclarations = false;
         for (const Deferred& deferred : deferredRedeclarations) {
             if (deferred.redeclare == 0) continue;
