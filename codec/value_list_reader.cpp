@@ -1,5 +1,9 @@
 #include "codec/value_list_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/value_text.h"
 #include "foundation/time_text.h"
 #include "host/error_code_throw.h"
@@ -24,8 +28,11 @@ inline bool EndsToken(char16_t unit) noexcept {
 }  // namespace
 
 ValueListReader::ValueListReader(const char16_t* text, const std::uint32_t& type,
-                                 const char16_t* pattern)
-    : begin(text != nullptr ? text : u""), cursor(begin), type(type) {
+                                 const char16_t* pattern, std::uint32_t length)
+    : begin(text != nullptr ? text : u""),
+      cursor(begin),
+      end(text != nullptr && length != kLengthUnknown ? text + length : nullptr),
+      type(type) {
     if (pattern != nullptr) {
         timeFormat.Reset(oq::util::conv::TimeFormatCreate(oq::rgo::String(pattern)));
         if (!timeFormat) ErrorCodeThrow(DataCache::cErrOutOfMemory);
@@ -36,7 +43,10 @@ ValueListReader::ValueListReader(const char16_t* text, const std::uint32_t& type
 }
 
 void ValueListReader::Reset(const char16_t* text, const std::uint32_t& newType) {
-    if (text != nullptr) begin = text;
+    if (text != nullptr) {
+        begin = text;
+        end = nullptr;
+    }
     cursor = begin;
     if (newType != 0) type = newType;
     BlanksSkip();
@@ -130,13 +140,40 @@ std::uint32_t ValueListReader::Count() {
         cursor = start;
         return count;
     }
+    return TokenCount();
+}
+
+std::uint32_t ValueListReader::TokenCount() const noexcept {
     // A value starts wherever a unit that is not a blank follows a blank (or the cursor).
-    bool afterBlank = true;
-    for (const char16_t* at = start;; ++at) {
+    std::uint32_t count = 0;
+    std::uint32_t afterBlank = 1;
+    const char16_t* at = cursor;
+#if defined(__SSE2__)
+    if (end != nullptr) {
+        // Eight units per step: bit 2i of the masks stands for unit i.
+        const __m128i space = _mm_set1_epi16(u' ');
+        const __m128i tab = _mm_set1_epi16(u'\t');
+        const __m128i lf = _mm_set1_epi16(u'\n');
+        const __m128i cr = _mm_set1_epi16(u'\r');
+        const __m128i zero = _mm_setzero_si128();
+        for (; end - at >= 8; at += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0) break;
+            const __m128i blanks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, space), _mm_cmpeq_epi16(units, tab)),
+                _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+            const auto blank = static_cast<std::uint32_t>(_mm_movemask_epi8(blanks)) & 0x5555u;
+            const std::uint32_t before = ((blank << 2) | afterBlank) & 0x5555u;
+            count += static_cast<std::uint32_t>(__builtin_popcount(~blank & before & 0x5555u));
+            afterBlank = (blank >> 14) & 1u;
+        }
+    }
+#endif
+    for (;; ++at) {
         const char16_t unit = *at;
         if (unit == 0) break;
-        const bool blank = IsBlank(unit);
-        count += static_cast<std::uint32_t>(afterBlank & !blank);
+        const std::uint32_t blank = IsBlank(unit) ? 1u : 0u;
+        count += afterBlank & (blank ^ 1u);
         afterBlank = blank;
     }
     return count;
@@ -266,26 +303,44 @@ bool ValueListReader::ReferenceTokenCopy(oq::rgo::String& out) {
 void ValueListReader::PrefixCopy(std::uint32_t n, oq::rgo::String& out) {
     if (n == 0) return;
     if (*cursor == 0) ErrorCodeThrow(DataCache::cErrOutOfRange);
-    for (; n != 0; --n) {
-        if (type == 9) {
+    if (type == 9) {
+        for (; n != 0; --n) {
             if (!ReferenceTokenCopy(out)) ErrorCodeThrow(DataCache::cErrOutOfRange);
-        } else {
-            if (*cursor == 0) ErrorCodeThrow(DataCache::cErrOutOfRange);
-            TokenCopy(out);
-            BlanksSkip();
+            out += u' ';
         }
-        out += u' ';
+        return;
     }
+    // Each token and one blank: where the text already has exactly that, it is copied in runs.
+    const char16_t* run = cursor;
+    for (; n != 0; --n) {
+        if (*cursor == 0) {
+            out.Append(run, static_cast<std::uint32_t>(cursor - run));
+            ErrorCodeThrow(DataCache::cErrOutOfRange);
+        }
+        while (!EndsToken(*cursor)) ++cursor;
+        if (cursor[0] == u' ' && !IsBlank(cursor[1])) {
+            ++cursor;
+            continue;
+        }
+        out.Append(run, static_cast<std::uint32_t>(cursor - run));
+        out += u' ';
+        BlanksSkip();
+        run = cursor;
+    }
+    out.Append(run, static_cast<std::uint32_t>(cursor - run));
 }
 
 void ValueListReader::SuffixCopy(oq::rgo::String& out) {
     if (type != 9) {
         if (*cursor == 0) return;
-        const char16_t* end = cursor;
-        while (*end != 0) ++end;
+        const char16_t* last = end;
+        if (last == nullptr) {
+            last = cursor;
+            while (*last != 0) ++last;
+        }
         out += u' ';
-        out.Append(cursor, static_cast<std::uint32_t>(end - cursor));
-        cursor = end;
+        out.Append(cursor, static_cast<std::uint32_t>(last - cursor));
+        cursor = last;
         return;
     }
     if (*cursor == u')') return;

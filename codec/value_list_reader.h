@@ -20,9 +20,13 @@ class ValueListReader {
         return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
     }
 
+    static constexpr std::uint32_t kLengthUnknown = 0xFFFFFFFFu;
+
     // A null text reads as the empty text. A type-9 text that does not open with "#xpointer("
-    // and one more unit throws bare 23; a format that cannot be made bare 81.
-    ValueListReader(const char16_t* text, const std::uint32_t& type, const char16_t* pattern);
+    // and one more unit throws bare 23; a format that cannot be made bare 81. A known length
+    // (the units before the text's NUL) lets the walks over the whole text go in blocks.
+    ValueListReader(const char16_t* text, const std::uint32_t& type, const char16_t* pattern,
+                    std::uint32_t length = kLengthUnknown);
     ValueListReader(const ValueListReader&) = delete;
     ValueListReader& operator=(const ValueListReader&) = delete;
     ~ValueListReader() = default;
@@ -92,9 +96,12 @@ class ValueListReader {
     bool ReferenceStep(std::int32_t& id);
     // The number token conversion of the integer members: low bits of Int32Parse.
     std::int32_t Int32Next();
+    // The values from the cursor on, for types other than 9.
+    std::uint32_t TokenCount() const noexcept;
 
     const char16_t* begin;
     const char16_t* cursor;
+    const char16_t* end = nullptr;  // the NUL of the text, when its length is known
     std::uint32_t type;
     FormatRef<oq::util::conv::ITimeFormat> timeFormat;
     FormatRef<oq::util::conv::INumericFormat> numberFormat;

@@ -77,7 +77,7 @@ void XmlAttribute::ValuesParse(std::uint32_t type, std::uint32_t start, std::int
                                DataCache::ValueBufferVq& buffer) {
     if (type == 0) ErrorCodeThrow(DataCache::cErrWrongType);
     if (text == nullptr || count <= 0) return;
-    ValueListReader reader(text, type, PatternGet());
+    ValueListReader reader(text, type, PatternGet(), length);
     if (!reader.Skip(start)) ErrorCodeThrow(DataCache::cErrOutOfRange);
     if (type == 8 || type == 10 || type > 14) ErrorCodeThrow(DataCache::cErrUnsupportedType);
     const std::uint32_t rest = length > reader.OffsetGet() ? length - reader.OffsetGet() : 0;
@@ -203,8 +203,13 @@ std::int32_t XmlAttribute::ValueCountGet(xercesc::DOMElement* element,
         return static_cast<std::int32_t>(
             StringElementList(element, descriptor.IsSingle() ? 1 : 0).Count());
     }
-    const XMLCh* text = domHelper::TextValueGet(element);
-    return text == nullptr ? 0 : ValueCountGet(text, descriptor);
+    const xercesc::DOMText* child = domHelper::TextChildGet(element);
+    if (child == nullptr) return 0;
+    if (descriptor.type == 8) return 1;
+    return static_cast<std::int32_t>(ValueListReader(child->getNodeValue(), descriptor.type,
+                                                     PatternGet(),
+                                                     static_cast<std::uint32_t>(child->getLength()))
+                                         .Count());
 }
 
 std::int32_t XmlAttribute::ValueCountGet(const char16_t* text, const ValueDescriptor& descriptor) {
@@ -222,7 +227,9 @@ void XmlAttribute::InstanceAttrValuesRead(xercesc::DOMElement* element, IInstCac
         n = static_cast<std::int32_t>(StringElementList(element, single).Count());
     } else if (child != nullptr) {
         n = static_cast<std::int32_t>(
-            ValueListReader(child->getNodeValue(), type, PatternGet()).Count());
+            ValueListReader(child->getNodeValue(), type, PatternGet(),
+                            static_cast<std::uint32_t>(child->getLength()))
+                .Count());
     }
     if (n == 0) {
         buffer.Truncate(0);

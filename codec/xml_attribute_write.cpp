@@ -215,7 +215,7 @@ void XmlAttribute::ValueTextStore(const ValueDescriptor& descriptor, std::uint32
     room += text.Length();
     room += 2;
     oq::rgo::String result = StringWithRoom(room.Value());
-    ValueListReader reader(child->getNodeValue(), descriptor.type, PatternGet());
+    ValueListReader reader(child->getNodeValue(), descriptor.type, PatternGet(), old);
     reader.PrefixCopy(start, result);
     result += text;
     if (reader.Skip(count)) reader.SuffixCopy(result);
@@ -243,7 +243,7 @@ void XmlAttribute::ReferencesStore(const ValueDescriptor& descriptor, std::uint3
     room += kListOpeningLength + 3;
     oq::rgo::String result = StringWithRoom(room.Value());
     result.Append(kListOpening, kListOpeningLength);
-    ValueListReader reader(child->getNodeValue(), descriptor.type, PatternGet());
+    ValueListReader reader(child->getNodeValue(), descriptor.type, PatternGet(), old);
     reader.PrefixCopy(start, result);
     result += text;
     if (reader.Skip(count)) reader.SuffixCopy(result);
@@ -264,7 +264,8 @@ void XmlAttribute::ValueCountSet(xercesc::DOMElement* element, DataCache::IAttri
     oq::rgo::String cut;
     bool changed = false;
     {
-        ValueListReader reader(child->getNodeValue(), type, PatternGet());
+        ValueListReader reader(child->getNodeValue(), type, PatternGet(),
+                               static_cast<std::uint32_t>(child->getLength()));
         changed = reader.Truncate(count, cut);
     }
     if (changed) domHelper::TextSet(element, cut.CStr());

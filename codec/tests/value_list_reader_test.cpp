@@ -36,6 +36,26 @@ TEST(ValueListReaderTest, CountsValuesWithoutMovingTheCursor) {
     EXPECT_EQ(value, 6);
 }
 
+// Counts over a known length go eight units at a time; they agree with the unit walk for every
+// cut of a text with runs of each blank across the block edges.
+TEST(ValueListReaderTest, CountsInBlocksAgreeWithTheUnitWalk) {
+    const std::u16string text =
+        u"1 22 333\t4444\n\r55555  666666 7 \t\n 88 9999999999999 1\r2\v3 #xpointer( x";
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        for (std::size_t from = 0; from < 9 && from <= cut; ++from) {
+            const std::u16string part = text.substr(from, cut - from);
+            ValueListReader unknown(part.c_str(), 6, nullptr);
+            ValueListReader known(part.c_str(), 6, nullptr,
+                                  static_cast<std::uint32_t>(part.size()));
+            ASSERT_EQ(known.Count(), unknown.Count()) << cut << " " << from;
+        }
+    }
+    const std::u16string many = u"  " + codec_testing::Numbers(1, 5000) + u" ";
+    EXPECT_EQ(ValueListReader(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size()))
+                  .Count(),
+              5000u);
+}
+
 TEST(ValueListReaderTest, SkipStopsAtTheEnd) {
     ValueListReader reader(u"1 2 3", 3, nullptr);
     EXPECT_TRUE(reader.Skip(0));
