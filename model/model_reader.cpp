@@ -99,6 +99,8 @@ void modelReader::ModelParse(modelHandler& handler) {
     parser.setDoSchema(false);
     parser.setValidationSchemaFullChecking(false);
     oq::xml::LocalFileInputSource source(file.CStr(), file.CStr());
+    // Active from the first step on; the end of `model` or of the document stops it.
+    continueFlag = true;
     try {
         ModelParseProgressive(parser, source, *this);
     } catch (const xercesc::IOException&) {
