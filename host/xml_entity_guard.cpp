@@ -39,9 +39,9 @@ std::vector<std::u16string> ReferencesOf(const XMLCh* text) {
 }
 
 [[noreturn]] void RefuseWith(const char16_t* reason, const XMLCh* name) {
-    rgo::String message(reason);
-    message += name;
-    throw xercesc::SAXParseException(message.CStr(), nullptr, nullptr, 0, 0);
+    Refusal refusal{rgo::String(reason)};
+    refusal.message += name;
+    throw refusal;
 }
 
 [[noreturn]] void Refuse(const std::u16string& name) {
@@ -54,6 +54,8 @@ void EntityExpansionGuard::Reset() {
     entities.clear();
     steps = 0;
     nested = nullptr;
+    longest = nullptr;
+    longestLength = 0;
 }
 
 void EntityExpansionGuard::TextDeclared(const xercesc::XMLEntityDecl& entity) const {
@@ -64,9 +66,14 @@ void EntityExpansionGuard::TextDeclared(const xercesc::XMLEntityDecl& entity) co
 }
 
 void EntityExpansionGuard::AttributeListStarts() const {
-    if (nested == nullptr) return;
-    RefuseWith(u"Entity expansion refused: an attribute list follows the nested entity ",
-               nested->name->c_str());
+    if (nested != nullptr) {
+        RefuseWith(u"Entity expansion refused: an attribute list follows the nested entity ",
+                   nested->name->c_str());
+    }
+    if (longest != nullptr) {
+        RefuseWith(u"Entity expansion refused: an attribute list follows the long entity ",
+                   longest->name->c_str());
+    }
 }
 
 EntityExpansionGuard::Entity& EntityExpansionGuard::Named(const std::u16string& name) {
@@ -94,6 +101,10 @@ void EntityExpansionGuard::Declared(const xercesc::XMLEntityDecl& entity) {
     Entity& declared = Named(std::u16string(entity.getName()));
     if (declared.declared) return;
     declared.declared = true;
+    if (entity.getValueLen() > kDefaultEntityTextLimit && entity.getValueLen() > longestLength) {
+        longest = &declared;
+        longestLength = entity.getValueLen();
+    }
     std::uint64_t expansions = 0;
     for (const std::u16string& name : ReferencesOf(entity.getValue())) {
         Entity& used = Named(name);
@@ -104,6 +115,50 @@ void EntityExpansionGuard::Declared(const xercesc::XMLEntityDecl& entity) {
     if (expansions == 0) return;
     if (nested == nullptr) nested = &declared;
     Grow(declared, expansions);
+}
+
+}  // namespace oq::xml
+
+namespace oq::xml {
+
+void ExpansionBudget::Start(std::uint64_t documentUnits) {
+    budget = ExpansionBudgetFor(documentUnits);
+    used = 0;
+    references = 0;
+}
+
+void ExpansionBudget::Referenced(std::uint64_t units) {
+    if (++references > kEntityExpansionLimit) {
+        throw Refusal{rgo::String(u"Entity expansion limit exceeded: more than 50000 references")};
+    }
+    Produced(units);
+}
+
+void ExpansionBudget::Produced(std::uint64_t units) {
+    used += units;
+    if (used > budget) throw Refusal{rgo::String(u"Entity expansion budget exceeded")};
+}
+
+xercesc::SecurityManager* ReportingSecurity() {
+    // Holds no Xerces memory, so it may outlive the library's stop.
+    static xercesc::SecurityManager* const security = [] {
+        static xercesc::SecurityManager manager;
+        manager.setEntityExpansionLimit(0);
+        return &manager;
+    }();
+    return security;
+}
+
+void RefuseAt(const xercesc::ReaderMgr* readers, const rgo::String& message) {
+    if (readers == nullptr) {
+        throw xercesc::SAXParseException(message.CStr(), nullptr, nullptr, 0, 0);
+    }
+    // A struct of Xerces' own, which only the library may make on the stack as a plain member.
+    struct Where : xercesc::ReaderMgr::LastExtEntityInfo {};
+    Where where;
+    readers->getLastExtEntityInfo(where);
+    throw xercesc::SAXParseException(message.CStr(), where.publicId, where.systemId,
+                                     where.lineNumber, where.colNumber);
 }
 
 }  // namespace oq::xml

@@ -2,6 +2,7 @@
 
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLResourceIdentifier.hpp>
@@ -10,6 +11,8 @@
 #include "host/replace_all.h"
 #include "host/text_append.h"
 #include "host/xml_local_source.h"
+#include "platform/file_regular.h"
+#include "platform/last_error.h"
 
 namespace oq::xml {
 
@@ -127,15 +130,113 @@ bool LocalPathOf(const char16_t* systemId, rgo::String& path) {
     return true;
 }
 
-[[noreturn]] void Refuse(const xercesc::XMLResourceIdentifier& resource) {
-    rgo::String message(u"External resource refused, not a local file: ");
-    message += resource.getSystemId();
-    throw xercesc::SAXParseException(message.CStr(), resource.getPublicId(), resource.getSystemId(),
-                                     0, 0);
+// Refuses a resource at the place of the document that names it.
+[[noreturn]] void Refuse(const xercesc::XMLResourceIdentifier& resource,
+                         const rgo::String& message) {
+    const xercesc::Locator* where = resource.getLocator();
+    if (where == nullptr) {
+        throw xercesc::SAXParseException(message.CStr(), resource.getPublicId(),
+                                         resource.getSystemId(), 0, 0);
+    }
+    throw xercesc::SAXParseException(message.CStr(), where->getPublicId(), where->getSystemId(),
+                                     where->getLineNumber(), where->getColumnNumber());
+}
+
+[[noreturn]] void RefuseQuoted(const xercesc::XMLResourceIdentifier& resource,
+                               const char16_t* reason, const char16_t* name) {
+    rgo::String message(reason);
+    message += u"'";
+    message += name != nullptr ? name : u"";
+    message += u"'";
+    Refuse(resource, message);
+}
+
+bool IsSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
+
+char16_t AsciiUpper(char16_t unit) {
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+}
+
+// Whether a path component is a DOS device name: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to
+// COM9 or LPT1 to LPT9 (also with a superscript 1, 2 or 3), with or without an extension and
+// trailing blanks, in any case.
+bool IsDeviceName(const char16_t* begin, const char16_t* end) {
+    const char16_t* stem = begin;
+    while (stem != end && *stem != u'.' && *stem != u':') ++stem;
+    while (stem != begin && stem[-1] == u' ') --stem;
+    const auto is = [&](const char16_t* name) {
+        const char16_t* at = begin;
+        for (; *name != 0; ++name, ++at) {
+            if (at == stem || AsciiUpper(*at) != *name) return false;
+        }
+        return at == stem;
+    };
+    if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL") || is(u"CONIN$") || is(u"CONOUT$")) {
+        return true;
+    }
+    // COM and LPT take one digit.
+    if (stem - begin == 4) {
+        const char16_t digit = begin[3];
+        const bool com = AsciiUpper(begin[0]) == u'C' && AsciiUpper(begin[1]) == u'O' &&
+                         AsciiUpper(begin[2]) == u'M';
+        const bool lpt = AsciiUpper(begin[0]) == u'L' && AsciiUpper(begin[1]) == u'P' &&
+                         AsciiUpper(begin[2]) == u'T';
+        if ((com || lpt) && ((digit >= u'1' && digit <= u'9') || digit == u'\u00B9' ||
+                             digit == u'\u00B2' || digit == u'\u00B3')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `path` is under `folder`, without a ".." component that could leave it. ASCII
+// letters compare without regard to case, as Windows names do.
+bool IsUnder(const rgo::String& path, const rgo::String& folder) {
+    const std::uint32_t length = folder.Length();
+    if (length == 0 || path.Length() <= length) return false;
+    const char16_t* text = path.CStr();
+    for (std::uint32_t at = 0; at < length; ++at) {
+        const char16_t a = text[at];
+        const char16_t b = folder.CStr()[at];
+        if (AsciiUpper(a) != AsciiUpper(b) && !(IsSeparator(a) && IsSeparator(b))) return false;
+    }
+    if (!IsSeparator(text[length]) && !IsSeparator(text[length - 1])) return false;
+    for (const char16_t* at = text + length; *at != 0; ++at) {
+        if (at[0] == u'.' && at[1] == u'.' && IsSeparator(at[-1]) &&
+            (at[2] == 0 || IsSeparator(at[2]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a Windows path reaches beyond the local files: a UNC path (two leading separators,
+// "\\server\share", "//server/share", and the device namespaces "\\.\" and "\\?\") would
+// open a network connection, offering the user's credentials, or a device; so would a DOS
+// device name in any component. A UNC path under the folder of the referring file, or under
+// the trusted folder, is as local as that folder, which the host gave (a file set or a model
+// directory on a share).
+bool WindowsPathReachesOut(const rgo::String& path, const char16_t* base, const char16_t* trusted) {
+    const char16_t* text = path.CStr();
+    const char16_t* component = text;
+    for (const char16_t* at = text;; ++at) {
+        if (*at == 0 || IsSeparator(*at)) {
+            if (IsDeviceName(component, at)) return true;
+            if (*at == 0) break;
+            component = at + 1;
+        }
+    }
+    if (!(IsSeparator(text[0]) && IsSeparator(text[1]))) return false;
+    if (trusted != nullptr && *trusted != 0 && IsUnder(path, rgo::String(trusted))) return false;
+    rgo::String basePath;
+    return base == nullptr || !LocalPathOf(base, basePath) ||
+           !IsUnder(path, rgo::osdep::PathParent(basePath));
 }
 
 // Neither object holds Xerces memory, so they may outlive the library's stop.
-LocalEntityResolver resolver;
+LocalEntityResolver sharedResolver;
 
 xercesc::SecurityManager* Security() {
     static xercesc::SecurityManager* const security = [] {
@@ -148,14 +249,14 @@ xercesc::SecurityManager* Security() {
 
 template <class Parser>
 void Harden(Parser& parser) {
-    parser.setXMLEntityResolver(&resolver);
+    parser.setXMLEntityResolver(&sharedResolver);
     parser.setDisableDefaultEntityResolution(true);
     parser.setSecurityManager(Security());
 }
 
 }  // namespace
 
-bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path) {
+static bool SystemIdPath(const char16_t* systemId, const char16_t* base, rgo::String& path) {
     if (systemId == nullptr || !LocalPathOf(systemId, path)) {
         return false;
     }
@@ -173,12 +274,49 @@ bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::Stri
     return true;
 }
 
+bool SystemIdLocalPath(const char16_t* systemId, const char16_t* base, rgo::String& path,
+                       const char16_t* trustedFolder) {
+    if (!SystemIdPath(systemId, base, path)) return false;
+    return platform::kNativePathStyle != platform::PathStyle::Windows ||
+           !WindowsPathReachesOut(path, base, trustedFolder);
+}
+
+void LocalEntityResolver::TrustedFolderSet(const char16_t* folder) {
+    trusted = folder != nullptr ? folder : u"";
+}
+
 xercesc::InputSource* LocalEntityResolver::resolveEntity(xercesc::XMLResourceIdentifier* resource) {
-    rgo::String path;
-    if (!SystemIdLocalPath(resource->getSystemId(), resource->getBaseURI(), path)) {
-        Refuse(*resource);
+    const char16_t* const id = resource->getSystemId();
+    // The external DTD subset and every external general or parameter entity.
+    if (resource->getResourceIdentifierType() == xercesc::XMLResourceIdentifier::ExternalEntity) {
+        RefuseQuoted(*resource, u"External entity refused: ", id);
     }
-    xercesc::InputSource* source = new LocalFileInputSource(path.CStr());
+    rgo::String path;
+    if (!SystemIdLocalPath(id, resource->getBaseURI(), path, trusted.CStr())) {
+        rgo::String message(u"External resource refused, not a local file: ");
+        message += id != nullptr ? id : u"";
+        Refuse(*resource, message);
+    }
+    // A relative id without a file to resolve it against (a parse from a string) would name a
+    // file of the working directory.
+    if (!rgo::osdep::PathIsAbsolute(path)) {
+        RefuseQuoted(*resource, u"External resource refused, no base path: ", id);
+    }
+    const platform::FileHandle file = platform::FileOpenRegular(path.CStr());
+    if (file == platform::kInvalidFileHandle) {
+        if (platform::LastErrorGet() == platform::kErrorNotRegularFile) {
+            Refuse(*resource, NotRegularFileMessage(path.CStr()));
+        }
+        // The parser reports that it could not open the source.
+        return new LocalFileInputSource(path.CStr());
+    }
+    xercesc::InputSource* source = nullptr;
+    try {
+        source = new LocalFileInputSource(file, path.CStr());
+    } catch (...) {
+        platform::FileClose(file);
+        throw;
+    }
     source->setPublicId(resource->getPublicId());
     return source;
 }

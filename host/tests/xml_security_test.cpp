@@ -5,6 +5,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
 
 #include "host/error_handler_helper.h"
 #include "host/tests/xml_test_util.h"
@@ -22,8 +23,7 @@ using StringParser = XercesDOMStringParser<std::u16string, char16_t>;
 
 constexpr char16_t kRemoteDoctype[] =
     u"<!DOCTYPE r SYSTEM \"http://nonexistent.invalid/x.dtd\"><r/>";
-constexpr char16_t kRefusal[] =
-    u"External resource refused, not a local file: http://nonexistent.invalid/x.dtd";
+constexpr char16_t kRefusal[] = u"External entity refused: 'http://nonexistent.invalid/x.dtd'";
 
 std::u16string Utf16(const std::string& ascii) {
     return std::u16string(ascii.begin(), ascii.end());
@@ -61,7 +61,7 @@ TEST(XmlSecurity, EveryNonLocalSchemeIsRefusedForEveryKindOfEntity) {
             u"<!DOCTYPE r [<!ENTITY % x SYSTEM \"" + Utf16(id) + u"\"> %x;]><r/>";
         for (const std::u16string& text : {doctype, general, parameter}) {
             const std::u16string message = ParseErrorOf([&] { StringParser parsed(text); });
-            EXPECT_EQ(message, u"External resource refused, not a local file: " + Utf16(id))
+            EXPECT_EQ(message, u"External entity refused: '" + Utf16(id) + u"'")
                 << std::string(text.begin(), text.end());
         }
     }
@@ -124,7 +124,8 @@ TEST(XmlSecurity, EntitiesBelowTheLimitExpand) {
 
 // Xerces expands every use in an attribute default before it reports the default, and
 // parameter references in an entity's text as the entity is declared: many uses of an entity
-// just below the limit, and parameter-entity laughs in a local DTD, are refused quickly.
+// just below the limit are refused quickly, and a local DTD of parameter-entity laughs is not
+// even read.
 TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
     std::string levels = "<!ENTITY e0 \"lol\">";
     for (int level = 1; level <= 4; ++level) {
@@ -150,10 +151,8 @@ TEST(XmlSecurity, LaughsThroughManyDefaultUsesOrParameterEntitiesAreRefused) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_NE(ParseErrorOf([&] { StringParser parsed(Utf16(manyUses)); }).find(u"expansion"),
               std::u16string::npos);
-    EXPECT_NE(ParseErrorOf([&] {
-                  XercesDOMFileParser parsed(dir.Wide("x.xml").c_str());
-              }).find(u"expansion"),
-              std::u16string::npos);
+    EXPECT_EQ(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("x.xml").c_str()); }),
+              u"External entity refused: 'x.dtd'");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
@@ -189,22 +188,20 @@ TEST(XmlSecurity, ManyCharacterReferencesAreNoEntityExpansion) {
     EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()).size(), 400000u);
 }
 
-TEST(XmlSecurity, LocalDtdsAreReadThroughThePlatform) {
+// Local DTDs are not read either, however they are named.
+TEST(XmlSecurity, LocalDtdsAreRefused) {
     const oq::testing::TempDir dir;
     dir.Write("r.dtd", "<!ELEMENT r (#PCDATA)><!ENTITY greeting \"hello\">");
     dir.Write("doc.qrv", "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&greeting;</r>");
-    // Relative to the referring file.
-    const XercesDOMFileParser relative(dir.Wide("doc.qrv").c_str());
-    EXPECT_EQ(Text(relative.DocumentGet()->getDocumentElement()->getTextContent()), u"hello");
-    // Absolute, and as a file URI with an escaped blank.
-    std::filesystem::create_directory(dir.Path() / "a b");
-    std::filesystem::copy_file(dir.Path() / "r.dtd", dir.Path() / "a b" / "r.dtd");
-    const std::u16string absolute = dir.Wide("a b/r.dtd");
+    EXPECT_EQ(ParseErrorOf([&] { XercesDOMFileParser parsed(dir.Wide("doc.qrv").c_str()); }),
+              u"External entity refused: 'r.dtd'");
+    const std::u16string absolute = dir.Wide("r.dtd");
     std::u16string uri = (absolute[0] == u'/' ? u"file://" : u"file:///") + absolute;
-    uri.replace(uri.find(u' '), 1, u"%20");
     for (const std::u16string& id : {absolute, uri}) {
-        const StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r>&greeting;</r>");
-        EXPECT_EQ(Text(parsed.DocumentGet()->getDocumentElement()->getTextContent()), u"hello");
+        EXPECT_EQ(ParseErrorOf([&] {
+                      StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r>&greeting;</r>");
+                  }),
+                  u"External entity refused: '" + id + u"'");
     }
 }
 
@@ -214,6 +211,21 @@ TEST(XmlSecurity, MissingLocalDtdIsAParseError) {
     EXPECT_FALSE(ParseErrorOf([&] {
                      StringParser parsed(u"<!DOCTYPE r SYSTEM \"" + id + u"\"><r/>");
                  }).empty());
+}
+
+// A text parsed from a string has no folder: a relative schema location would name a file of the
+// working directory, and is refused instead.
+TEST(XmlSecurity, RelativeIdsOfAStringAreRefused) {
+    oq::util::ErrorHandlerHelper handler;
+    oq::xml::HardenedParser<xercesc::XercesDOMParser> parser;
+    parser.setDoNamespaces(true);
+    parser.setDoSchema(true);
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Always);
+    parser.setExternalNoNamespaceSchemaLocation(u"doc.xsd");
+    parser.setErrorHandler(&handler);
+    InStream<std::u16string, char16_t> source(u"<r/>");
+    EXPECT_EQ(ParseErrorOf([&] { parser.parse(source); }),
+              u"External resource refused, no base path: 'doc.xsd'");
 }
 
 TEST(XmlSecurity, UrlLikePathIsAFileNameForTheFileParser) {
@@ -247,6 +259,8 @@ constexpr const char16_t* Native(const char16_t* posix, const char16_t* windows)
     return oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows ? windows : posix;
 }
 
+constexpr bool kWindows = oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows;
+
 TEST(XmlSecurity, SystemIdToLocalPath) {
     const char16_t* const base = Native(u"/d/doc.qrv", u"C:\\d\\doc.qrv");
     const char16_t* const inBase = Native(u"/d/x.dtd", u"C:\\d\\x.dtd");
@@ -270,8 +284,8 @@ TEST(XmlSecurity, SystemIdToLocalPath) {
         // An absolute URI is no name relative to the base.
         {Native(u"file:///e/x.dtd", u"file:///C:/e/x.dtd"), base, true,
          Native(u"/e/x.dtd", u"C:\\e\\x.dtd")},
-        {u"file://server/share/x.dtd", nullptr, true,
-         Native(u"//server/share/x.dtd", u"\\\\server\\share\\x.dtd")},
+        // A network path on POSIX; refused on Windows (see below).
+        {u"file://server/share/x.dtd", nullptr, !kWindows, u"//server/share/x.dtd"},
         {u"x.dtd", Native(u"file:///d/doc.qrv", u"file:///C:/d/doc.qrv"), true, inBase},
         // Ids without a scheme as schemas name their includes: "%20" then "%25" decoded once,
         // '/' read as the Windows separator; the base is the referring file's path as it is.
@@ -294,6 +308,56 @@ TEST(XmlSecurity, SystemIdToLocalPath) {
             EXPECT_EQ(std::u16string(path.Begin(), path.End()), c.path);
         }
     }
+}
+
+// On Windows a system id may name no network path and no device: a UNC path (in every
+// spelling, and the device namespaces) unless it lies under the referring file's folder, and no
+// DOS device name, with or without an extension.
+TEST(XmlSecurity, WindowsSystemIdsReachNoShareAndNoDevice) {
+    if (!kWindows) GTEST_SKIP() << "Windows path rules";
+    const char16_t* const base = u"C:\\d\\doc.qrv";
+    const char16_t* const share = u"\\\\server\\share\\d\\doc.qrv";
+    const struct {
+        const char16_t* id;
+        const char16_t* base;
+        bool local;
+    } cases[] = {
+        {u"file://server/share/x.dtd", base, false},
+        {u"\\\\server\\share\\x.dtd", base, false},
+        {u"//server/share/x.dtd", nullptr, false},
+        {u"\\/server/share/x.dtd", nullptr, false},
+        {u"\\\\.\\pipe\\x", base, false},
+        {u"\\\\?\\C:\\x.dtd", base, false},
+        {u"CON", base, false},
+        {u"nul.txt", base, false},
+        {u"C:\\d\\com1.xsd", nullptr, false},
+        {u"Lpt9", base, false},
+        {u"aux .x.y", base, false},
+        {u"CON\\x.xsd", base, false},
+        // Under the folder of a referring file on a share: as local as that file.
+        {u"x.xsd", share, true},
+        {u"\\\\SERVER\\share\\d\\m\\x.xsd", share, true},
+        {u"\\\\server\\share\\d\\..\\..\\other\\x.xsd", share, false},
+        {u"\\\\server\\share\\other\\x.xsd", share, false},
+        {u"nul", share, false},
+        // Names that only start like devices.
+        {u"console.xsd", base, true},
+        {u"COM10.xsd", base, true},
+        {u"C:\\d\\nulls\\x.xsd", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        oq::rgo::String path;
+        EXPECT_EQ(oq::xml::SystemIdLocalPath(c.id, c.base, path), c.local)
+            << std::string(c.id, c.id + std::char_traits<char16_t>::length(c.id));
+    }
+    // A model directory on a share, which the host gave, holds schemas that others include.
+    const char16_t* const models = u"\\\\server\\models";
+    const char16_t* const baseSchema = u"\\\\server\\models\\base.xsd";
+    oq::rgo::String path;
+    EXPECT_TRUE(oq::xml::SystemIdLocalPath(baseSchema, base, path, models));
+    EXPECT_FALSE(oq::xml::SystemIdLocalPath(baseSchema, base, path));
+    EXPECT_FALSE(oq::xml::SystemIdLocalPath(u"\\\\server\\models\\..\\x.xsd", base, path, models));
+    EXPECT_FALSE(oq::xml::SystemIdLocalPath(u"\\\\server\\models\\nul.xsd", base, path, models));
 }
 
 }  // namespace
