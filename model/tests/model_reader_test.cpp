@@ -57,6 +57,17 @@ std::uint32_t RefsOf(QRV::UriResolver* resolver) {
     return count - 1;
 }
 
+TEST(ModelBuilder, UriEscapeKeepsUrlsAndEscapesPaths) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"/m/a b%c.xml", u"/m/a%20b%25c.xml"},
+        {u"C:\\m\\x y.xml", u"C:\\m\\x%20y.xml"},
+        {u"http://h/a b%", u"http://h/a b%"},
+        {u"", u""},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(Std(QRV::UriEscape(String(text))), escaped) << Narrow(text);
+}
+
 TEST(ModelBuilder, SchemaIsNamedAfterTheOneIncludeOrTheHeader) {
     testhost::testing::StoredHost stored;
     Files files;
