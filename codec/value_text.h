@@ -141,8 +141,8 @@ inline void FloatValueWrite(Sink& sink, double value) {
         char16_t* out = sink.Room(kMax);
         sink.Advance(oq::util::conv::FloatWrite(out, kMax, 0, 15, value));
     } else {
-        char16_t text[kMax];
-        SinkPut(sink, text, oq::util::conv::FloatWrite(text, kMax, 0, 15, value));
+        char* out = sink.Room(kMax);
+        sink.Advance(oq::util::conv::FloatWrite(out, kMax, 0, 15, value));
     }
 }
 

@@ -131,7 +131,8 @@ bool XmlAttribute::TempFileFormat(const ValueDescriptor& descriptor, std::uint32
                                   std::uint32_t count, const T* data,
                                   xercesc::DOMElement* element) {
     TempFile file;
-    const oq::platform::FileHandle handle = file.Create();
+    file.NameGet();
+    const oq::platform::FileHandle handle = file.HandleGet();
     if (handle == oq::platform::kInvalidFileHandle) return false;
     std::uint32_t units = 0;
     {

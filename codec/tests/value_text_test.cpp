@@ -8,6 +8,7 @@
 #include "codec/value_list_reader.h"
 #include "codec/value_text.h"
 #include "foundation/timestamp.h"
+#include "platform/alloc.h"
 #include "testhost/testing/bare_code.h"
 #include "testhost/testing/leak_listener.h"
 
@@ -136,6 +137,16 @@ TEST_F(ValueText, PatternTimesWriteAndReadTheDay) {
     patterned.ValuesReadAll(Text(element).c_str(), nullptr, 7, back);
     ASSERT_EQ(back.CountGet(), 1);
     EXPECT_EQ(back.TimeGet().RawSecondsGet(), day.RawSecondsGet());
+}
+
+TEST_F(ValueText, PatternThatCannotBeCopiedStaysNull) {
+    oq::platform::fault::AllocFailNth(1);
+    QRV::XmlAttribute unpatterned(&log, u"YYYY/MM/DD");
+    oq::platform::fault::AllocReset();
+    xercesc::DOMElement* element = Element();
+    unpatterned.ValuesWriteTyped(element, 7, 1, 0,
+                                 Array(7, {oq::rgo::Timestamp(2023, 11, 24, 0, 0, 0, 0.0)}));
+    EXPECT_EQ(Text(element), u"2023-11-24T00:00:00");
 }
 
 TEST_F(ValueText, InstanceIds) {

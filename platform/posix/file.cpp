@@ -228,6 +228,7 @@ bool FileEndSet(FileHandle file) {
 bool FileFlush(FileHandle file) {
     // Windows refuses to flush a handle without write access; fsync would not.
     if (WithoutWriteAccess(Fd(file))) return Fail(kErrorAccessDenied);
+    if (detail::FlushFaultInjected()) return FailFromErrno(errno);
     if (fsync(Fd(file)) != 0) return FailOnHandle(Fd(file), errno);
     return true;
 }

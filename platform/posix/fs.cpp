@@ -44,7 +44,9 @@ bool Stat(const std::string& native, struct stat& info, bool followLinks) {
     return (followLinks ? stat(native.c_str(), &info) : lstat(native.c_str(), &info)) == 0;
 }
 
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & S_IWUSR) == 0;
+}
 
 // DeleteFile and MoveFileEx refuse to delete or replace directories and read-only files (a link
 // is deleted or replaced itself, whatever its target).
@@ -90,6 +92,7 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
 }
 
 bool FileDelete(const char16_t* path) {
+    if (detail::DeleteFaultInjected()) return FailAccessDenied();
     std::string native;
     if (!NativePath(path, native)) return false;
     struct stat status;
@@ -101,6 +104,7 @@ bool FileDelete(const char16_t* path) {
 }
 
 bool FileMove(const char16_t* from, const char16_t* to) {
+    if (detail::MoveFaultInjected()) return FailAccessDenied();
     std::string nativeFrom;
     std::string nativeTo;
     if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return false;
@@ -119,6 +123,16 @@ bool FileMove(const char16_t* from, const char16_t* to) {
     if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
         return FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
     }
+    return true;
+}
+
+bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    struct stat status;
+    if (!Stat(native, status, true)) return FailFromErrno(errno);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.number = static_cast<std::uint64_t>(status.st_ino);
     return true;
 }
 
@@ -227,7 +241,9 @@ std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
     return detail::CrtWriteLoop(fd, buffer, count, SIZE_MAX, WriteOnce);
 }
 
-int CrtCommit(int fd) { return fsync(fd); }
+int CrtCommit(int fd) {
+    return fsync(fd);
+}
 
 int CrtChangeSize(int fd, std::int64_t size) {
     if (size < 0) {
@@ -237,6 +253,8 @@ int CrtChangeSize(int fd, std::int64_t size) {
     return ftruncate(fd, static_cast<off_t>(size));
 }
 
-int CrtClose(int fd) { return close(fd); }
+int CrtClose(int fd) {
+    return close(fd);
+}
 
 }  // namespace oq::platform

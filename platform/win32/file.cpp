@@ -109,6 +109,7 @@ bool FileEndSet(FileHandle file) {
     return SetEndOfFile(Native(file)) != 0;
 }
 bool FileFlush(FileHandle file) {
+    if (detail::FlushFaultInjected()) return Fail(ERROR_IO_DEVICE);
     return FlushFileBuffers(Native(file)) != 0;
 }
 
