@@ -238,6 +238,7 @@ void TargetNamesBuild(const SetList& list, const String& target, const Texts& te
     const std::size_t count = plan.entries.size();
     const Identity sourceHeader = IdentityOf(plan.sourceHeader);
     const Identity targetHeader = IdentityOf(plan.targetHeader);
+    const Identity temporary = IdentityOf(plan.temporary);
     std::vector<Identity> from(count);
     std::vector<Identity> to(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -263,6 +264,15 @@ void TargetNamesBuild(const SetList& list, const String& target, const Texts& te
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (j != i && OneName(path, to[i], plan.entries[j].from, from[j])) SameNameThrow(path);
+        }
+        // The "~" header is made first, over whatever lies at its name.
+        if (OneName(path, to[i], plan.temporary, temporary) ||
+            OneName(plan.entries[i].from, from[i], plan.temporary, temporary)) {
+            SameNameThrow(plan.temporary);
+        }
+        // A copy keeps its source: a bulk file of it cannot become the new header.
+        if (texts.copy && OneName(plan.entries[i].from, from[i], plan.targetHeader, targetHeader)) {
+            SameNameThrow(plan.targetHeader);
         }
     }
     // Two spellings that the set keeps as one name but that are two files (case-sensitive
