@@ -431,14 +431,17 @@ String ToInclude::BlockCreate(String& id, const std::int32_t* hostType, const st
     return Engine([&] {
         const std::int32_t dataType = HostTypeToChannelType(*hostType);
         IChannel* channel = ChannelNewFor(static_cast<std::uint32_t>(dataType));
+        const String* made = nullptr;
         try {
             const std::uint64_t n = static_cast<std::uint64_t>(*count);
             channel->SizeSet(&n);
-            id = BlockElementCreate(channel);
+            made = &BlockElementCreate(channel);
         } catch (...) {
             ChannelDrop(channel);
             throw;
         }
+        // The block is listed now: a failing copy of its id leaves it whole.
+        id = *made;
         return id;
     });
 }
@@ -451,6 +454,7 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
         const std::int32_t dataType =
             HostTypeToChannelType(static_cast<std::int32_t>(values->TypeGet()));
         IChannel* channel = ChannelNewFor(static_cast<std::uint32_t>(dataType));
+        const String* made = nullptr;
         try {
             const std::uint64_t start = 0;
             const std::uint64_t n = static_cast<std::uint64_t>(values->CountGet());
@@ -458,11 +462,13 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
                 channel->ValuesWrite(static_cast<std::uint32_t>(dataType), &start, &n,
                                      values->DataGet());
             }
-            id = BlockElementCreate(channel);
+            made = &BlockElementCreate(channel);
         } catch (...) {
             ChannelDrop(channel);
             throw;
         }
+        // The block is listed now: a failing copy of its id leaves it whole.
+        id = *made;
         return id;
     });
 }

@@ -17,6 +17,7 @@ namespace {
 using oq::rgo::String;
 using oq::testing::Seam;
 using QRV::testing::IncludeTest;
+using QRV::testing::Narrow;
 using Files = std::map<std::string, std::string>;
 
 std::string Bytes(const void* data, std::size_t size) {
@@ -167,6 +168,40 @@ TEST_F(IncludeSweep, BlockDeleteUnderFailingAllocations) {
         [&] {
             EXPECT_EQ(Block(u"inc1"), nullptr);
             EXPECT_EQ(BareOf([&] { include->ValueCountGet(String(u"inc1")); }), 37U);
+        });
+    EXPECT_GT(counts.at(Seam::Alloc), 0U);
+}
+
+TEST_F(IncludeSweep, BlockCreateUnderFailingAllocations) {
+    const Files before = SetFiles();
+    const std::int32_t values[] = {4, 5, 6};
+    const DataCache::ValueArrayVq array(3, 3, const_cast<std::int32_t*>(values), false);
+    const std::vector<std::int64_t> expected = {4, 5, 6};
+    const oq::testing::SeamCounts counts = oq::testing::Sweep(
+        {Seam::Alloc}, 0, [&] { Lay(before); },
+        [&] {
+            try {
+                String id;
+                include->BlockCreateWithValues(id, &array);
+                return Narrow(id) == "inc4";
+            } catch (...) {
+                return false;
+            }
+        },
+        [&] {
+            // A block the failed call made stays, whole; no listed block is without its channel.
+            if (Block(u"inc4") != nullptr) {
+                EXPECT_EQ(Values(u"inc4"), expected);
+            }
+            ExpectElementsMatch();
+            ASSERT_TRUE(Save());
+            ExpectValuesAfterReopen();
+        },
+        [&] {
+            EXPECT_EQ(Values(u"inc4"), expected);
+            ASSERT_TRUE(Save());
+            ExpectValuesAfterReopen();
+            EXPECT_EQ(Values(u"inc4"), expected);
         });
     EXPECT_GT(counts.at(Seam::Alloc), 0U);
 }
