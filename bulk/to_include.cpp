@@ -482,10 +482,16 @@ bool ToInclude::HasBinaryData() {
     return !files.empty();
 }
 
+// Every file element, also an earlier one whose path a later element took in the file map: its
+// blocks stay under it, in its byte order.
 std::vector<ToInclude::FileElement> ToInclude::FileElementsResolve() const {
     std::vector<FileElement> resolved;
-    resolved.reserve(files.size());
-    for (const auto& [path, element] : files) resolved.push_back(FileElement{path, element});
+    for (xercesc::DOMElement* file = domHelper::FirstChildElementGet(includeElement);
+         file != nullptr; file = domHelper::NextSiblingElement(file)) {
+        if (!NameIs(file, u"file")) continue;
+        resolved.push_back(
+            FileElement{UrlResolve(domHelper::AttributeValueGetString(file, u"url")), file});
+    }
     return resolved;
 }
 
@@ -505,15 +511,7 @@ void ToInclude::BlockElementUpdate(BlockHolder& holder, const std::vector<FileEl
     const bool moved = own == nullptr || (own->path.Compare(record.fileName) != 0 &&
                                           own->path.CompareNoCase(record.fileName) != 0);
     if (moved) {
-        xercesc::DOMElement* target = nullptr;
-        for (const FileElement& file : resolved) {
-            if (file.path.Compare(record.fileName) == 0 ||
-                file.path.CompareNoCase(record.fileName) == 0) {
-                target = file.element;
-                break;
-            }
-        }
-        if (target == nullptr) target = FileElementGet(record.fileName);
+        xercesc::DOMElement* target = FileElementGet(record.fileName);
         if (target != parent) target->appendChild(parent->removeChild(holder.element));
     }
     if (moved || !holder.written.Equals(record)) {

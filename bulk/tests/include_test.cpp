@@ -252,6 +252,19 @@ TEST_F(IncludeTest, TheLaterOfTwoBlocksWithOneIdIsReadAndBothFollowASave) {
     EXPECT_EQ(fs::file_size(dir.Path() / "h.qrx"), 32U);
 }
 
+TEST_F(IncludeTest, TwoFileElementsOfOneFileKeepTheirBlocksAndByteOrdersOverASave) {
+    Write("h.qrx", BigEndian32({1}) + std::string("\2\0\0\0", 4));
+    Parse(Include("<file url=\"h.qrx\" byteOrder=\"bigEndian\">" + I32Block("inc1", 0, 1) +
+                  "</file><file url=\"h.qrx\">" + I32Block("inc2", 4, 1) + "</file>"));
+    Open();
+    include->Commit(100);
+    include->CommitDone();
+    Reparse();
+    Open();
+    EXPECT_EQ(Values(u"inc1"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(Values(u"inc2"), std::vector<std::int64_t>{2});
+}
+
 TEST_F(IncludeTest, ANewBlockOfASingleFileIncludeListsItsFile) {
     Parse(Include(""));
     Open();
