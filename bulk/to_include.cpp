@@ -365,7 +365,15 @@ String ToInclude::BlockIdNew() {
     for (;;) {
         String id = include::BlockIdText(idCounter);
         ++idCounter;
-        if (blocks.find(id) == blocks.end()) return id;
+        if (blocks.find(id) != blocks.end()) continue;
+        // A block whose id a later one took keeps its element, which a later open could read
+        // under the id once that later block is deleted.
+        bool taken = false;
+        for (const BlockHolder& holder : shadowed) {
+            taken = taken || xercesc::XMLString::equals(
+                                 domHelper::AttributeValueGet(holder.element, u"id"), id.CStr());
+        }
+        if (!taken) return id;
     }
 }
 
