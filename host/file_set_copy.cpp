@@ -74,9 +74,13 @@ std::u16string TemporaryBeside(const String& target) {
     return oq::rgo::osdep::TemporaryNameFor(target.CStr());
 }
 
-// Deletes a file this call made, read-only attribute and all. Failures are dropped.
+// Deletes a file this call made or moved aside, read-only attribute and all; a link (an aside
+// can be one) is deleted itself, and the file it names keeps its attribute. Failures are dropped.
 void Discard(const std::u16string& path) noexcept {
-    oq::platform::FileReadOnlySet(path.c_str(), false);
+    oq::platform::PathInfo info;
+    if (!oq::platform::PathInfoGet(path.c_str(), info, false) || !info.isLink) {
+        oq::platform::FileReadOnlySet(path.c_str(), false);
+    }
     oq::platform::FileDelete(path.c_str());
 }
 

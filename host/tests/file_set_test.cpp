@@ -425,4 +425,19 @@ TEST_F(FileSetTest, CopyOverAnExistingSetReplacesItsFiles) {
     EXPECT_EQ(UrlsOf(Fs("other/n.qrv")), std::vector<std::u16string>{u"n.qrx"});
 }
 
+#ifndef _WIN32
+TEST_F(FileSetTest, ALinkAtANewNameIsReplacedWithoutTouchingTheFileItNames) {
+    Header("h.qrv", {"h.qrx"});
+    Write("h.qrx", "new bulk");
+    Write("outside.txt", "kept");
+    ReadOnly("outside.txt");
+    fs::create_directories(Fs("other"));
+    fs::create_symlink(Fs("outside.txt"), Fs("other/n.qrx"));
+    files->Copy(P("h.qrv"), P("other/n.qrv"));
+    EXPECT_EQ(dir.Read("other/n.qrx"), "new bulk");
+    EXPECT_EQ(dir.Read("outside.txt"), "kept");
+    EXPECT_TRUE(IsReadOnly("outside.txt"));
+}
+#endif
+
 }  // namespace
