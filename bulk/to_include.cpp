@@ -543,11 +543,15 @@ void ToInclude::Commit(std::int16_t threshold) {
             ElementsUpdate(resolved);
             group->Flush();
         } catch (...) {
+            // The first error is the one reported; the elements follow whatever the undo
+            // restored, also when it could not restore every member.
             try {
                 group->CompactUndo();
+            } catch (...) {
+            }
+            try {
                 ElementsUpdate(resolved);
             } catch (...) {
-                // The first error is the one reported.
             }
             throw;
         }

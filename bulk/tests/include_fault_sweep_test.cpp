@@ -10,6 +10,7 @@
 
 #include "bulk/tests/include_test_util.h"
 #include "host/dom_save.h"
+#include "platform/fs.h"
 #include "platform/testing/fault_sweep.h"
 
 namespace {
@@ -204,6 +205,28 @@ TEST_F(IncludeSweep, BlockCreateUnderFailingAllocations) {
             EXPECT_EQ(Values(u"inc4"), expected);
         });
     EXPECT_GT(counts.at(Seam::Alloc), 0U);
+}
+
+TEST_F(IncludeSweep, AFailedSaveWhoseUndoFailsTooLeavesEveryElementAsItsChannel) {
+    namespace fault = oq::platform::fault;
+    const Files before = SetFiles();
+    Lay(before);
+    fault::FileReset();
+    include->Commit(0);
+    const fault::FileCalls calls = fault::FileCallsGet();
+    include->CommitDone();
+    // A flush of the save fails after the take overs, then the first move back of the undo.
+    for (std::uint64_t k = 1; k <= calls.flushes; ++k) {
+        SCOPED_TRACE(k);
+        Lay(before);
+        fault::FileReset();
+        fault::FlushFailNth(static_cast<std::uint32_t>(k));
+        fault::MoveFailNth(static_cast<std::uint32_t>(calls.moves + 1));
+        EXPECT_ANY_THROW(include->Commit(0));
+        const bool undoFailed = fault::FileCallsGet().moves > calls.moves;
+        fault::FileReset();
+        if (undoFailed) ExpectElementsMatch();
+    }
 }
 
 }  // namespace
