@@ -39,11 +39,22 @@ IFileIO* FileIOCreate(const rgo::String& path, bool readOnly) {
     }
 }
 
+IFileIO* FileIOBorrow(const rgo::String& path, platform::FileHandle handle) {
+    try {
+        return new FileWin32IO(path, handle);
+    } catch (const std::bad_alloc&) {
+        throw Exception(code::kCreateFailed, u"Unable to create IFileIO interface!", "FileIO", 48);
+    }
+}
+
 FileWin32IO::FileWin32IO(const rgo::String& path, bool readOnly)
     : path(path), readOnly(readOnly ? 1 : 0) {}
 
+FileWin32IO::FileWin32IO(const rgo::String& path, platform::FileHandle borrowed)
+    : path(path), readOnly(0), handle(borrowed), borrowed(true) {}
+
 FileWin32IO::~FileWin32IO() {
-    if (handle != platform::kInvalidFileHandle) platform::FileClose(handle);
+    if (handle != platform::kInvalidFileHandle && !borrowed) platform::FileClose(handle);
 }
 
 void* FileWin32IO::operator new(std::size_t bytes) {
@@ -55,6 +66,12 @@ void FileWin32IO::operator delete(void* block) noexcept {
 
 void FileWin32IO::OpenWith(platform::FileDisposition disposition) {
     if (handle != platform::kInvalidFileHandle) return;
+    if (borrowed) {
+        throw Exception(
+            code::kOpenFailed,
+            PathMessage(u"Unable to open ", path, u" again! (", platform::kErrorInvalidHandle),
+            "FileIO", 63);
+    }
     const platform::FileAccess access =
         readOnly != 0 ? platform::FileAccess::Read : platform::FileAccess::ReadWrite;
     if (readOnly != 0) disposition = platform::FileDisposition::OpenExisting;
@@ -80,6 +97,10 @@ void FileWin32IO::Open(const std::uint8_t& mode) {
 
 void FileWin32IO::Close() {
     if (handle == platform::kInvalidFileHandle) return;
+    if (borrowed) {
+        handle = platform::kInvalidFileHandle;
+        return;
+    }
     const bool closed = platform::FileClose(handle);
     handle = platform::kInvalidFileHandle;
     if (!closed) {

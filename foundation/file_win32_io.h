@@ -16,6 +16,9 @@ namespace oq::util::file {
 class FileWin32IO final : public IFileIO {
   public:
     FileWin32IO(const rgo::String& path, bool readOnly);
+    // Works on `borrowed`, a read-write handle that its owner keeps open and closes: Close only
+    // lets go of it, and once let go the object opens nothing again (-4).
+    FileWin32IO(const rgo::String& path, platform::FileHandle borrowed);
 
     // Objects live in the task allocator, where the allocation fault seam reaches them.
     static void* operator new(std::size_t bytes);
@@ -59,6 +62,11 @@ class FileWin32IO final : public IFileIO {
     std::uint8_t readOnly;
     platform::FileHandle handle = platform::kInvalidFileHandle;
     std::uint32_t refCount = 1;
+    bool borrowed = false;
 };
+
+// A new FileWin32IO with the count 1 over a borrowed handle (see its constructor), named `path`
+// (which may be empty for a file without a name). Fails as FileIOCreate.
+IFileIO* FileIOBorrow(const rgo::String& path, platform::FileHandle handle);
 
 }  // namespace oq::util::file

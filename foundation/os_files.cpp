@@ -7,6 +7,7 @@
 #include "foundation/binary_file.h"
 #include "foundation/dir_list.h"
 #include "foundation/exception.h"
+#include "foundation/file_replace.h"
 #include "foundation/message_exception.h"
 #include "foundation/numeric_cast.h"
 #include "foundation/os_error.h"
@@ -115,44 +116,14 @@ bool IsSameOrInside(const String& target, const String& source) {
            CompareNoCaseInvariant(t.Begin(), t.Begin() + s.Length(), s.Begin(), s.End()) == 0;
 }
 
-// The copy of FileCopy: open in the target's folder under a new name, deleted unless kept.
-struct TemporaryFile {
-    ~TemporaryFile() {
-        file.Close();
-        if (!kept && !path.IsEmpty()) platform::FileDelete(path.CStr());
-    }
-
-    BinaryFile file;
-    String path;
-    bool kept = false;
-};
-
-void OpenTemporaryBeside(const String& target, TemporaryFile& temporary) {
-    constexpr std::uint32_t kAttempts = 100;
-    for (std::uint32_t attempt = 0;; ++attempt) {
-        String name = target + u".~copy";
-        name += static_cast<char16_t>(u'0' + attempt / 10);
-        name += static_cast<char16_t>(u'0' + attempt % 10);
-        try {
-            temporary.file.Open(name, BinaryFile::kWrite | BinaryFile::kCreate |
-                                          BinaryFile::kExclusive);
-            // The file exists now: its name is handed over without allocating, so that it is
-            // deleted whatever fails later.
-            temporary.path.Swap(name);
-            return;
-        } catch (const PosixError& e) {
-            if (e.NativeCode() != EEXIST || attempt + 1 == kAttempts) throw;
-        }
-    }
-}
-
-void CopyContent(BinaryFile& from, BinaryFile& to) {
+// Copies the rest of `from` into the replacement's temporary.
+void CopyContent(BinaryFile& from, FileReplacement& to) {
     char buffer[16384];
     for (;;) {
         const std::int64_t got = from.Read(buffer, sizeof buffer);
         if (got < 0) OQ_THROW(FileReadFailed(), "path", 795);
         if (got == 0) return;
-        if (to.Write(buffer, static_cast<std::size_t>(got)) != got) {
+        if (!to.Write(buffer, static_cast<std::size_t>(got))) {
             OQ_THROW(FileWriteFailed(), "path", 798);
         }
     }
@@ -250,20 +221,32 @@ void FileCopy(const String& source, const String& target) {
     // A read-only target cannot be replaced.
     if (replacing && targetInfo.readOnly) OQ_THROW(FileWriteFailed(), "path", 798);
 
+    // The new file takes the source's permissions, whether the target existed or not.
+    platform::FilePermissions permissions;
+    if (!platform::FilePermissionsGet(source.CStr(), permissions)) {
+        OQ_THROW(FileReadFailed(), "path", 795);
+    }
+    if (replacing) {
+        // Owner and group stay those of the file replaced.
+        platform::FilePermissions kept;
+        if (platform::FilePermissionsGet(replaced.CStr(), kept)) {
+            permissions.owner = kept.owner;
+            permissions.group = kept.group;
+            permissions.ownerKnown = kept.ownerKnown;
+        }
+    } else {
+        permissions.ownerKnown = false;
+    }
+
     BinaryFile from;
     from.Open(source, BinaryFile::kRead);
-    TemporaryFile temporary;
-    OpenTemporaryBeside(replaced, temporary);
-    CopyContent(from, temporary.file);
+    FileReplacement temporary;
+    if (!temporary.Open(replaced.CStr())) OQ_THROW(FileWriteFailed(), "path", 798);
+    temporary.PermissionsSet(permissions);
+    CopyContent(from, temporary);
     // Windows refuses to replace a file that is open, and the source may be the target.
     from.Close();
-    temporary.file.Flush();
-    if (!temporary.file.Close() ||
-        (replacing && !platform::PermissionsCopy(replaced.CStr(), temporary.path.CStr())) ||
-        !platform::FileMove(temporary.path.CStr(), replaced.CStr())) {
-        OQ_THROW(FileWriteFailed(), "path", 798);
-    }
-    temporary.kept = true;
+    if (!temporary.Commit()) OQ_THROW(FileWriteFailed(), "path", 798);
 }
 
 }  // namespace oq::rgo::osdep

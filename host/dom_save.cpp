@@ -5,6 +5,8 @@
 #include "foundation/file_codes.h"
 #include "foundation/file_exception.h"
 #include "foundation/file_functions.h"
+#include "foundation/file_replace.h"
+#include "foundation/file_win32_io.h"
 #include "foundation/path.h"
 #include "host/auto_dom_writer.h"
 #include "host/error_code_throw.h"
@@ -41,65 +43,6 @@ String ReplacedPath(const String& path) {
     }
     return String(target.c_str(), static_cast<std::uint32_t>(target.size()));
 }
-
-// A new file under a unique name in the folder of its target, deleted unless it was moved over
-// the target.
-class TempFile {
-  public:
-    explicit TempFile(const String& target) {
-        String folder;
-        oq::rgo::osdep::PathSplitDirName(target, &folder, nullptr);
-        if (folder.IsEmpty()) folder = u".";
-        if (!oq::platform::TempFileNameGet(folder.CStr(), u"oqs", 0, name)) {
-            OpenFailedThrow(u"Unable to create a temporary file beside", target, 59);
-        }
-        try {
-            const String wide(name.c_str(), static_cast<std::uint32_t>(name.size()));
-            file = FileIOPtr(oq::util::file::FileIOCreate(wide, false), false);
-            file->Open(1);
-        } catch (...) {
-            Discard();
-            throw;
-        }
-    }
-    ~TempFile() {
-        if (!moved) Discard();
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    oq::util::file::IFileIO* File() const { return file.Get(); }
-
-    // Flushes and closes the file; its lock is gone afterwards.
-    void Complete() {
-        file->Flush();
-        file->Close();
-    }
-
-    // Gives the file the permissions of an existing target, then moves it over the target.
-    // False with the last error set when either step fails.
-    bool MoveOver(const String& target, bool targetExists) {
-        if (targetExists && !oq::platform::PermissionsCopy(target.CStr(), name.c_str())) {
-            return false;
-        }
-        moved = oq::platform::FileMove(name.c_str(), target.CStr());
-        return moved;
-    }
-
-  private:
-    void Discard() noexcept {
-        file.Reset();
-        if (oq::platform::FileDelete(name.c_str())) return;
-        // The permissions of a read-only target may have been copied already.
-        oq::platform::FileReadOnlySet(name.c_str(), false);
-        oq::platform::FileDelete(name.c_str());
-    }
-
-    // Held outside the task allocator, so that the file can be deleted when allocations fail.
-    std::u16string name;
-    FileIOPtr file;
-    bool moved = false;
-};
 
 }  // namespace
 
@@ -148,6 +91,7 @@ void Save::Write(const xercesc::DOMDocument* document, bool pretty,
         throw error;
     }
     written = true;
+    replaced = false;
     try {
         Replace(document, pretty, implementation, errorHandler);
     } catch (const oq::util::file::Exception& error) {
@@ -173,14 +117,18 @@ void Save::Replace(const xercesc::DOMDocument* document, bool pretty,
         }
     }
     AutoDomWriter writer(pretty, implementation, errorHandler);
-    TempFile temp(target);
+    oq::rgo::osdep::FileReplacement replacement;
+    if (!replacement.Open(target.CStr())) {
+        OpenFailedThrow(u"Unable to create a temporary file beside", target, 59);
+    }
     bool complete;
     {
-        FileFormatTarget bytes(temp.File());
+        // The serializer writes through the handle that created the temporary.
+        FileIOPtr file(oq::util::file::FileIOBorrow(String(), replacement.Handle()), false);
+        FileFormatTarget bytes(file.Get());
         complete = writer.Write(document, bytes, u"UTF-8");
     }
     if (!complete) DataCache::ErrorCodeThrow(DataCache::cErrInternal);
-    temp.Complete();
     // The held file cannot stay open over the replacement: Windows refuses to replace an
     // unshared open file, and on POSIX its lock would stay on the old file.
     if (output) {
@@ -192,16 +140,22 @@ void Save::Replace(const xercesc::DOMDocument* document, bool pretty,
             throw;
         }
     }
-    const bool moved = temp.MoveOver(target, targetExists);
-    const std::uint32_t moveError = oq::platform::LastErrorGet();
-    if (!moved) {
+    const bool committed = replacement.Commit();
+    const std::uint32_t commitError = oq::platform::LastErrorGet();
+    replaced = replacement.Replaced();
+    if (!replaced) {
         if (lockFile) OutputOpen(1);
-        oq::platform::LastErrorSet(moveError);
+        oq::platform::LastErrorSet(commitError);
         OpenFailedThrow(u"Unable to replace", target, 173);
     }
-    // The document is saved: a failure to hold the new file is no failure of the save, which
+    // The document is in place: a failure to hold the new file is no failure of the save, which
     // must not read as if the old file stood. The next Write holds the file again first.
     if (lockFile) HoldAgain();
+    if (!committed) {
+        // Only the folder sync failed: the new content is in place but not yet durable.
+        oq::platform::LastErrorSet(commitError);
+        OpenFailedThrow(u"Unable to commit the folder of", target, 181);
+    }
 }
 
 void Save::HoldAgain() noexcept {

@@ -1,7 +1,8 @@
 // The writer of one XML file: it saves a DOM document as UTF-8 XML, every carriage return as
-// "&#xD;". A save replaces the whole file: the document goes to a new temporary file beside the
-// target, which is renamed over the target once it is complete, so that a failed save leaves
-// the old file as it was.
+// "&#xD;". A save replaces the whole file through FileReplacement (foundation/file_replace.h):
+// the document goes to an owner-only temporary beside the target, which is flushed, given the
+// target's permissions and renamed over the target once it is complete, and the folder is
+// synced, so that a failed save leaves the old file as it was and a finished one is durable.
 #pragma once
 
 #include <cstdint>
@@ -36,11 +37,17 @@ class Save {
     // QRV::FileErrorThrow, a transcoding failure throws bare host error 65, exceptions of the
     // XML library (a DOMLSException for every error the serializer signals) pass unchanged;
     // after any of them the file is untouched and no temporary file is left. Once the file is
-    // replaced nothing more is thrown: a held file that cannot be opened again after its
-    // replacement is held again at the next Write. The implementation and the handler may be
-    // null.
+    // replaced only a failed folder sync is thrown (ReplacedGet() then tells it apart): a held
+    // file that cannot be opened again after its replacement is held again at the next Write.
+    // The implementation and the handler may be null.
     void Write(const xercesc::DOMDocument* document, bool pretty,
                xercesc::DOMImplementation* implementation, xercesc::DOMErrorHandler* errorHandler);
+
+    // True once the last Write has renamed the new file over the target, also when it threw
+    // afterwards because the folder could not be synced (the new content is then in place but
+    // may not survive a power loss; the save may simply be repeated). False after a failure
+    // that left the old file as it was.
+    bool ReplacedGet() const { return replaced; }
 
   private:
     // Makes the output when there is none and opens it with `mode` (1: an existing file).
@@ -56,6 +63,7 @@ class Save {
     bool readOnly;
     bool openExisting;
     bool written = false;
+    bool replaced = false;
     oq::rgo::String path;
     oq::util::file::FileIOPtr output;
 };

@@ -56,6 +56,50 @@ bool FileReadOnlySet(const char16_t* path, bool readOnly);
 // since 1601-01-01.
 bool FileLastWriteTime(const char16_t* path, std::uint64_t& fileTime);
 
+// A new file created exclusively with owner-only permission, opened read-write and unshared:
+// POSIX open with O_CREAT | O_EXCL | O_NOFOLLOW and mode 0600 (so an existing name, a link
+// included, gives 80); Windows CreateFileW with CREATE_NEW and no sharing. Counted by the
+// temporary-name fault seam. An invalid handle with the last error set on failure.
+FileHandle FileCreatePrivate(const char16_t* path);
+// A file without a name in `folder` (Linux O_TMPFILE, owner-only), opened read-write and
+// unshared; it vanishes when closed unless FileNameGive names it first. Where the system or the
+// file system has no such files the result is invalid with the last error 50 (not supported):
+// the caller then takes a named file. Counted by the temporary-name fault seam.
+FileHandle FileCreateUnnamed(const char16_t* folder);
+// Gives the unnamed file of FileCreateUnnamed the new name `path` (linkat; an existing name
+// gives 80). Windows: always 50.
+bool FileNameGive(FileHandle file, const char16_t* path);
+
+// The permissions a file keeps over its replacement. POSIX: the mode bits, owner and group;
+// Windows: the read-only attribute (owner and group are not kept there).
+struct FilePermissions {
+    std::uint32_t mode = 0666;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    bool ownerKnown = false;  // false: owner and group are left as they are
+};
+// The permissions of the file `path` names (links followed). False with the last error set.
+bool FilePermissionsGet(const char16_t* path, FilePermissions& permissions);
+// The permissions of a new file: 0666 under the process's umask, owner and group left alone.
+FilePermissions FilePermissionsOfNewFile();
+// Gives the open file `file`, named `path`, these permissions: owner and group first, where a
+// refusal for lack of right is no failure, then the mode, all through the handle on POSIX
+// (`path` may then be null); Windows sets the read-only attribute by path. False with the last
+// error set.
+bool FilePermissionsSet(FileHandle file, const char16_t* path, const FilePermissions& permissions);
+
+// Moves the file open as `file` and named `from` over `to` (replacing it) and closes the handle,
+// whatever the result: POSIX renames after checking that `from` is still the open file (else 5)
+// and closes afterwards; Windows closes first and moves with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH. The refusals of FileMove (platform/fs.h) apply to `to`.
+bool FileMoveOver(FileHandle file, const char16_t* from, const char16_t* to);
+
+// Commits the names in `folder` (created, renamed, removed) to the disk: POSIX fsync of the
+// folder opened read-only, where a file system that cannot sync folders (EINVAL, ENOTSUP) is no
+// failure; Windows has nothing to do (its moves are written through). Counted by the folder-sync
+// fault seam. False with the last error set.
+bool FolderSync(const char16_t* folder);
+
 // GetFullPathNameW: the path made absolute against the current directory with "." and ".."
 // resolved by their text alone (no link is followed, nothing need exist).
 bool FullPathNameGet(const char16_t* path, std::u16string& fullPath);

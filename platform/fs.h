@@ -23,6 +23,19 @@ bool FileDelete(const char16_t* path);
 // a source or target that a handle of platform/file.h holds 32, another device 17. False with
 // the last error set.
 bool FileMove(const char16_t* from, const char16_t* to);
+// Which file a path names, so that two paths can be told to be one file (a link and its
+// target, or on Windows two spellings that differ in letter case).
+struct FileIdentity {
+    std::uint64_t device = 0;  // st_dev / the volume serial number
+    std::uint64_t number = 0;  // st_ino / the file index
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && number == other.number;
+    }
+};
+// stat / GetFileInformationByHandle on a handle opened without access rights and sharing
+// everything, so that a file held unshared and a folder answer as well; links are followed.
+// False with the last error set when the path names nothing.
+bool FileIdentityGet(const char16_t* path, FileIdentity& identity);
 
 // Gives `to` the permissions of `from`: the mode bits on POSIX, the read-only attribute on
 // Windows. False with the last error set.
@@ -70,6 +83,14 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
+// The k-th flush from now (FileFlush of platform/file.h) fails with an I/O error.
+void FlushFailNth(std::uint32_t k);
+// The k-th FileMove from now fails with access denied (5), moving nothing.
+void MoveFailNth(std::uint32_t k);
+// The k-th FileDelete from now fails with access denied (5), deleting nothing.
+void DeleteFailNth(std::uint32_t k);
+// The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
+void FolderSyncFailNth(std::uint32_t k);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
 // write limit: the bytes written), counted whether a fault is armed or not.
 struct FileCalls {
@@ -79,6 +100,10 @@ struct FileCalls {
     std::uint64_t closes = 0;
     std::uint64_t sizeQueries = 0;
     std::uint64_t bytesWritten = 0;
+    std::uint64_t moves = 0;
+    std::uint64_t deletes = 0;
+    std::uint64_t flushes = 0;
+    std::uint64_t folderSyncs = 0;
 };
 FileCalls FileCallsGet();
 // Switches every file fault off and sets the call counts to 0.

@@ -18,6 +18,7 @@ enum : std::uint32_t {
     kErrorNotSameDevice = 17,
     kErrorWriteProtect = 19,
     kErrorSharingViolation = 32,
+    kErrorNotSupported = 50,
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
     kErrorInsufficientBuffer = 122,

@@ -30,7 +30,8 @@ TEST(FileCopyFaultSweep, EveryFaultLeavesTheFolderAsItWas) {
             },
             [&](const Content& after) { oq::testing::ExpectContent(after, c.before); });
         EXPECT_GT(calls.at(Seam::Alloc), 0u);
-        EXPECT_EQ(calls.at(Seam::Open), 2u);
+        EXPECT_EQ(calls.at(Seam::Open), 1u);
+        EXPECT_EQ(calls.at(Seam::TempName), 1u);
         EXPECT_EQ(calls.at(Seam::Read), 4u);
         EXPECT_EQ(calls.at(Seam::Write), source.size());
     }

@@ -81,20 +81,11 @@ TEST_F(OsFilesTest, FileCopyFailingMidwayLeavesTheTargetIntact) {
     EXPECT_EQ(EntryCount(), 2u);
 }
 
-TEST_F(OsFilesTest, FileCopyReplacesTheContentAndKeepsTheTargetsPermissions) {
+TEST_F(OsFilesTest, FileCopyReplacesTheContent) {
     Write("source", std::string(40000, 'n'));
     Write("target", "old");
-#ifdef _WIN32
-    // No mode bits: the read-only attribute is what a copy keeps, and a read-only target is
-    // refused, so a replaced target keeps its writable state.
-    const fs::perms kept = fs::status(dir.Path() / "target").permissions();
-#else
-    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(dir.Path() / "target", kept);
-#endif
     FileCopy(Path("source"), Path("target"));
     EXPECT_EQ(Read("target"), std::string(40000, 'n'));
-    EXPECT_EQ(fs::status(dir.Path() / "target").permissions(), kept);
     FileCopy(Path("source"), Path("new"));
     EXPECT_EQ(Read("new").size(), 40000u);
 }

@@ -50,7 +50,8 @@ TEST(TreeCopyFaultSweep, EveryFaultLeavesWholeFilesOnly) {
             });
         EXPECT_GT(calls.at(Seam::Alloc), 0u);
         EXPECT_EQ(calls.at(Seam::Write), 6u);
-        EXPECT_EQ(calls.at(Seam::Open), 4u);
+        EXPECT_EQ(calls.at(Seam::Open), 2u);
+        EXPECT_EQ(calls.at(Seam::TempName), 2u);
     }
 }
 

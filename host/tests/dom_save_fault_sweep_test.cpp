@@ -101,7 +101,8 @@ TEST(DomSaveFaultSweep, EveryFaultLeavesTheOldFile) {
                 oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), saved);
             });
         save.reset();
-        EXPECT_GT(calls.at(Seam::Open), 0u);
+        // The temporary is made by the temporary-name call, so a new file is opened by nothing.
+        EXPECT_EQ(calls.at(Seam::Open) > 0u, !c.before.empty());
         EXPECT_EQ(calls.at(Seam::TempName), 1u);
         EXPECT_EQ(calls.at(Seam::Write), saved.at("h.qrv").size());
     }

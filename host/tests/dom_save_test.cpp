@@ -374,8 +374,8 @@ TEST_F(FailedSaveTest, TemporaryNameFailure) {
 // held again, with the old bytes and no temporary file.
 TEST_F(FailedSaveTest, CloseFailureOfTheHeldFile) {
     DocumentPtr document = ListDocument(2);
-    // The first close is the temporary file's, the second the held file's.
-    oq::platform::fault::CloseFailNth(2);
+    // The temporary is closed by its move, after the held file's close.
+    oq::platform::fault::CloseFailNth(1);
     const ToIntMsgVq error = WriteFailure(document.get());
     EXPECT_EQ(error.CodeGet(), 80u);
     ExpectUntouched();
@@ -475,6 +475,29 @@ TEST_F(DomSaveTest, ReplacedFileKeepsItsPermissions) {
     std::ofstream(dir.Path() / "plain.qrv").put('x');
     EXPECT_EQ(fs::status(dir.Path() / "new.qrv").permissions(),
               fs::status(dir.Path() / "plain.qrv").permissions());
+}
+
+// A save syncs the folder after its rename; a failed sync is a failed save whose new content is
+// in place, which ReplacedGet tells from a failure that left the old file.
+TEST_F(FailedSaveTest, FolderSyncAfterTheRename) {
+    DocumentPtr document = ListDocument(2);
+    const std::uint64_t syncs = oq::platform::fault::FileCallsGet().folderSyncs;
+    save->Write(document.get(), false, nullptr, nullptr);
+    EXPECT_EQ(oq::platform::fault::FileCallsGet().folderSyncs, syncs + 1);
+    EXPECT_TRUE(save->ReplacedGet());
+    const std::string saved = Bytes();
+
+    dir.Write("other.qrv", "x");
+    oq::platform::fault::FolderSyncFailNth(1);
+    EXPECT_EQ(WriteFailure(document.get()).CodeGet(), 80u);
+    EXPECT_TRUE(save->ReplacedGet());
+    EXPECT_TRUE(Locked());
+    EXPECT_EQ(Bytes(), saved);
+
+    oq::platform::fault::TempNameFailNth(1);
+    WriteFailure(document.get());
+    EXPECT_FALSE(save->ReplacedGet());
+    EXPECT_EQ((Names()), (std::set<std::string>{"h.qrv", "other.qrv"}));
 }
 
 }  // namespace

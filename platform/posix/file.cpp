@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -226,6 +228,7 @@ bool FileEndSet(FileHandle file) {
 bool FileFlush(FileHandle file) {
     // Windows refuses to flush a handle without write access; fsync would not.
     if (WithoutWriteAccess(Fd(file))) return Fail(kErrorAccessDenied);
+    if (detail::FlushFaultInjected()) return FailFromErrno(errno);
     if (fsync(Fd(file)) != 0) return FailOnHandle(Fd(file), errno);
     return true;
 }
@@ -288,6 +291,130 @@ bool FileLastWriteTime(const char16_t* path, std::uint64_t& fileTime) {
     const std::int64_t seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
     fileTime = static_cast<std::uint64_t>(seconds + kFileTimeEpochSeconds) * 10000000u +
                static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100u;
+    return true;
+}
+
+FileHandle FileCreatePrivate(const char16_t* path) {
+    std::string native;
+    if (!NativePath(path, native)) return kInvalidFileHandle;
+    if (detail::TempNameFaultInjected()) {
+        FailFromErrno(errno, ErrnoUse::Open);
+        return kInvalidFileHandle;
+    }
+    int fd;
+    do {
+        fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                  0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        FailFromErrnoOnPath(errno, native, ErrnoUse::CreateFile);
+        return kInvalidFileHandle;
+    }
+    if (!posix::ShareLockTake(fd, true)) {
+        const std::uint32_t error = posix::ShareLockError(errno);
+        close(fd);
+        unlink(native.c_str());
+        LastErrorSet(error);
+        return kInvalidFileHandle;
+    }
+    return fd;
+}
+
+FileHandle FileCreateUnnamed(const char16_t* folder) {
+    std::string native;
+    if (!NativePath(folder, native)) return kInvalidFileHandle;
+    if (detail::TempNameFaultInjected()) {
+        FailFromErrno(errno, ErrnoUse::Open);
+        return kInvalidFileHandle;
+    }
+#ifdef O_TMPFILE
+    const char* directory = native.empty() ? "." : native.c_str();
+    int fd;
+    do {
+        fd = open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Kernels and file systems without unnamed files answer with one of these.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            LastErrorSet(kErrorNotSupported);
+        } else {
+            FailFromErrnoOnPath(errno, native, ErrnoUse::CreateFile);
+        }
+        return kInvalidFileHandle;
+    }
+    if (!posix::ShareLockTake(fd, true)) return Refuse(fd, posix::ShareLockError(errno));
+    return fd;
+#else
+    LastErrorSet(kErrorNotSupported);
+    return kInvalidFileHandle;
+#endif
+}
+
+bool FileNameGive(FileHandle file, const char16_t* path) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", Fd(file));
+    if (linkat(AT_FDCWD, self, AT_FDCWD, native.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+#ifdef AT_EMPTY_PATH
+    // Without /proc the descriptor itself names the file (a right that root has).
+    if (errno == ENOENT && linkat(Fd(file), "", AT_FDCWD, native.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+#endif
+    return FailFromErrnoOnPath(errno, native, ErrnoUse::CreateFile);
+}
+
+bool FilePermissionsGet(const char16_t* path, FilePermissions& permissions) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0) return FailFromErrnoOnPath(errno, native);
+    permissions.mode = info.st_mode & 07777;
+    permissions.owner = info.st_uid;
+    permissions.group = info.st_gid;
+    permissions.ownerKnown = true;
+    return true;
+}
+
+FilePermissions FilePermissionsOfNewFile() {
+    // The umask is read where the system tells it, since setting it to read it back would
+    // change it for every thread for a moment.
+    mode_t mask = 022;
+    bool known = false;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                known = true;
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    if (!known) {
+        mask = umask(022);
+        umask(mask);
+    }
+    FilePermissions permissions;
+    permissions.mode = 0666 & ~static_cast<std::uint32_t>(mask);
+    return permissions;
+}
+
+bool FilePermissionsSet(FileHandle file, const char16_t*, const FilePermissions& permissions) {
+    struct stat info;
+    if (fstat(Fd(file), &info) != 0) return FailFromErrno(errno);
+    if (permissions.ownerKnown &&
+        (info.st_uid != permissions.owner || info.st_gid != permissions.group)) {
+        // Keeping another owner takes a right that most savers lack: that is no failure.
+        if (fchown(Fd(file), permissions.owner, permissions.group) != 0 && errno != EPERM &&
+            errno != EINVAL) {
+            return FailFromErrno(errno);
+        }
+    }
+    if (fchmod(Fd(file), permissions.mode & 07777) != 0) return FailFromErrno(errno);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/file_faults.h"
 #include "platform/last_error.h"
 #include "platform/posix/errno_map.h"
@@ -43,7 +44,9 @@ bool Stat(const std::string& native, struct stat& info, bool followLinks) {
     return (followLinks ? stat(native.c_str(), &info) : lstat(native.c_str(), &info)) == 0;
 }
 
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & S_IWUSR) == 0;
+}
 
 // DeleteFile and MoveFileEx refuse to delete or replace directories and read-only files (a link
 // is deleted or replaced itself, whatever its target).
@@ -89,6 +92,7 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
 }
 
 bool FileDelete(const char16_t* path) {
+    if (detail::DeleteFaultInjected()) return FailAccessDenied();
     std::string native;
     if (!NativePath(path, native)) return false;
     struct stat status;
@@ -100,6 +104,7 @@ bool FileDelete(const char16_t* path) {
 }
 
 bool FileMove(const char16_t* from, const char16_t* to) {
+    if (detail::MoveFaultInjected()) return FailAccessDenied();
     std::string nativeFrom;
     std::string nativeTo;
     if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return false;
@@ -119,6 +124,60 @@ bool FileMove(const char16_t* from, const char16_t* to) {
         return FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
     }
     return true;
+}
+
+bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    struct stat status;
+    if (!Stat(native, status, true)) return FailFromErrno(errno);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.number = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
+bool FileMoveOver(FileHandle file, const char16_t* from, const char16_t* to) {
+    const int fd = static_cast<int>(file);
+    std::string nativeFrom;
+    std::string nativeTo;
+    bool moved = NativePath(from, nativeFrom) && NativePath(to, nativeTo);
+    if (moved) {
+        struct stat open;
+        struct stat named;
+        struct stat target;
+        if (fstat(fd, &open) != 0 || !Stat(nativeFrom, named, false)) {
+            moved = FailFromErrno(errno);
+        } else if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) {
+            // The name no longer leads to the file written: never move what took its place.
+            moved = FailAccessDenied();
+        } else if (Stat(nativeTo, target, false) && WindowsRefusesToReplace(target)) {
+            moved = FailAccessDenied();
+        } else if (Stat(nativeTo, target, false) && HeldByHandle(nativeTo, target)) {
+            moved = FailSharingViolation();
+        } else if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
+            moved = FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
+        }
+    }
+    const std::uint32_t error = LastErrorGet();
+    close(fd);
+    if (!moved) LastErrorSet(error);
+    return moved;
+}
+
+bool FolderSync(const char16_t* folder) {
+    std::string native;
+    if (!NativePath(folder, native)) return false;
+    const char* directory = native.empty() ? "." : native.c_str();
+    if (detail::FolderSyncFaultInjected()) return FailFromErrno(errno);
+    int fd;
+    do {
+        fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return posix::FailFromErrnoOnPath(errno, native);
+    const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    const int err = errno;
+    close(fd);
+    return synced || FailFromErrno(err);
 }
 
 bool PermissionsCopy(const char16_t* from, const char16_t* to) {
@@ -182,7 +241,9 @@ std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
     return detail::CrtWriteLoop(fd, buffer, count, SIZE_MAX, WriteOnce);
 }
 
-int CrtCommit(int fd) { return fsync(fd); }
+int CrtCommit(int fd) {
+    return fsync(fd);
+}
 
 int CrtChangeSize(int fd, std::int64_t size) {
     if (size < 0) {
@@ -192,6 +253,8 @@ int CrtChangeSize(int fd, std::int64_t size) {
     return ftruncate(fd, static_cast<off_t>(size));
 }
 
-int CrtClose(int fd) { return close(fd); }
+int CrtClose(int fd) {
+    return close(fd);
+}
 
 }  // namespace oq::platform

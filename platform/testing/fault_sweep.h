@@ -20,7 +20,18 @@
 namespace oq::testing {
 
 // Write is the write limit: its calls are the bytes written, and its k-th run lets k bytes pass.
-enum class Seam : std::uint8_t { Alloc, Open, Read, TempName, Close, Size, Write };
+enum class Seam : std::uint8_t {
+    Alloc,
+    Open,
+    Read,
+    TempName,
+    Close,
+    Size,
+    Write,
+    Flush,
+    Move,
+    Delete
+};
 
 inline const char* SeamName(Seam seam) {
     switch (seam) {
@@ -38,19 +49,27 @@ inline const char* SeamName(Seam seam) {
             return "size query";
         case Seam::Write:
             return "write limit";
+        case Seam::Flush:
+            return "flush";
+        case Seam::Move:
+            return "move";
+        case Seam::Delete:
+            return "delete";
     }
     return "?";
 }
 
 inline const std::vector<Seam>& AllSeams() {
-    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open, Seam::Read, Seam::TempName,
-                                         Seam::Close, Seam::Size, Seam::Write};
+    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open,  Seam::Read,  Seam::TempName,
+                                         Seam::Close, Seam::Size,  Seam::Write, Seam::Flush,
+                                         Seam::Move,  Seam::Delete};
     return seams;
 }
 
 inline const std::vector<Seam>& FileSeams() {
     static const std::vector<Seam> seams{Seam::Open,  Seam::Read, Seam::TempName,
-                                         Seam::Close, Seam::Size, Seam::Write};
+                                         Seam::Close, Seam::Size, Seam::Write,
+                                         Seam::Flush, Seam::Move, Seam::Delete};
     return seams;
 }
 
@@ -118,6 +137,15 @@ inline void SeamArm(Seam seam, std::uint64_t k) {
         case Seam::Write:
             platform::fault::WriteLimit(k);
             break;
+        case Seam::Flush:
+            platform::fault::FlushFailNth(nth);
+            break;
+        case Seam::Move:
+            platform::fault::MoveFailNth(nth);
+            break;
+        case Seam::Delete:
+            platform::fault::DeleteFailNth(nth);
+            break;
     }
 }
 
@@ -138,6 +166,12 @@ inline std::uint64_t SeamCount(Seam seam) {
             return calls.sizeQueries;
         case Seam::Write:
             return calls.bytesWritten;
+        case Seam::Flush:
+            return calls.flushes;
+        case Seam::Move:
+            return calls.moves;
+        case Seam::Delete:
+            return calls.deletes;
         case Seam::Alloc:
             break;
     }

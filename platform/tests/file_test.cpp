@@ -468,4 +468,36 @@ TEST_F(FileTest, LoneSurrogatesAreAnInvalidNameOnPosixOnly) {
 }
 
 }  // namespace
+TEST_F(FileTest, CreatePrivateIsExclusiveUnsharedAndOwnerOnly) {
+    {
+        Handle made(FileCreatePrivate(Path("p").c_str()));
+        ASSERT_TRUE(made.IsOpen());
+        std::uint32_t done = 0;
+        ASSERT_TRUE(FileWrite(made.Get(), "abc", 3, done));
+        // Nobody else opens it while it is held.
+        ExpectRefused(Path("p"), FileAccess::Read, FileDisposition::OpenExisting,
+                      kErrorSharingViolation);
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(dir.Path() / "p").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    }
+    EXPECT_EQ(Content("p"), "abc");
+    LastErrorSet(0);
+    EXPECT_EQ(FileCreatePrivate(Path("p").c_str()), kInvalidFileHandle);
+    EXPECT_EQ(LastErrorGet(), kErrorFileExists);
+#ifndef _WIN32
+    // A link in its place is never followed, dangling or not.
+    fs::create_symlink(dir.Path() / "elsewhere", dir.Path() / "l");
+    EXPECT_EQ(FileCreatePrivate(Path("l").c_str()), kInvalidFileHandle);
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere"));
+#endif
+    fault::FileReset();
+    fault::TempNameFailNth(1);
+    EXPECT_EQ(FileCreatePrivate(Path("q").c_str()), kInvalidFileHandle);
+    EXPECT_EQ(LastErrorGet(), kErrorAccessDenied);
+    EXPECT_EQ(fault::FileCallsGet().tempNames, 1u);
+    fault::FileReset();
+}
+
 }  // namespace oq::platform

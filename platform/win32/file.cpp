@@ -109,6 +109,7 @@ bool FileEndSet(FileHandle file) {
     return SetEndOfFile(Native(file)) != 0;
 }
 bool FileFlush(FileHandle file) {
+    if (detail::FlushFaultInjected()) return Fail(ERROR_IO_DEVICE);
     return FlushFileBuffers(Native(file)) != 0;
 }
 
@@ -131,6 +132,60 @@ bool FileLastWriteTime(const char16_t* path, std::uint64_t& fileTime) {
     if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return false;
     fileTime = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+FileHandle FileCreatePrivate(const char16_t* path) {
+    if (detail::TempNameFaultInjected()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return kInvalidFileHandle;
+    }
+    const HANDLE file = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? kInvalidFileHandle : reinterpret_cast<FileHandle>(file);
+}
+
+FileHandle FileCreateUnnamed(const char16_t*) {
+    if (detail::TempNameFaultInjected()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return kInvalidFileHandle;
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return kInvalidFileHandle;
+}
+
+bool FileNameGive(FileHandle, const char16_t*) {
+    return Fail(ERROR_NOT_SUPPORTED);
+}
+
+bool FilePermissionsGet(const char16_t* path, FilePermissions& permissions) {
+    const DWORD attributes = GetFileAttributesW(W(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    permissions = FilePermissions{};
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) permissions.mode = 0444;
+    return true;
+}
+
+FilePermissions FilePermissionsOfNewFile() {
+    return FilePermissions{};
+}
+
+bool FilePermissionsSet(FileHandle, const char16_t* path, const FilePermissions& permissions) {
+    // Attributes are no part of the share modes: the unshared handle may stay open.
+    const bool readOnly = (permissions.mode & 0200) == 0;
+    return SetFileAttributesW(W(path),
+                              readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+bool FileMoveOver(FileHandle file, const char16_t* from, const char16_t* to) {
+    // Windows moves no file that an unshared handle holds: the handle goes first.
+    CloseHandle(Native(file));
+    if (IsReadOnlyFile(to)) return Fail(ERROR_ACCESS_DENIED);
+    return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool FolderSync(const char16_t*) {
+    if (detail::FolderSyncFaultInjected()) return Fail(ERROR_IO_DEVICE);
     return true;
 }
 
