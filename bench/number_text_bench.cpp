@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "foundation/float_text.h"
 #include "foundation/integer_text.h"
 #include "foundation/numeric_format.h"
@@ -48,7 +49,8 @@ const Data& Values() {
             const double sign = (random() & 1) != 0 ? -1.0 : 1.0;
             d.doubles.push_back(sign * mantissa(random) * std::pow(10.0, exponent(random)));
             const auto limit = static_cast<std::int32_t>(std::pow(10.0, digits(random)) - 1);
-            d.integers.push_back(std::uniform_int_distribution<std::int32_t>(-limit, limit)(random));
+            d.integers.push_back(
+                std::uniform_int_distribution<std::int32_t>(-limit, limit)(random));
             auto end = std::to_chars(text, text + sizeof text, d.doubles.back(),
                                      std::chars_format::general, 15)
                            .ptr;
@@ -100,7 +102,8 @@ void ParseEach(benchmark::State& state, const std::basic_string<Unit>& text, Rea
 void F64FormatStd(benchmark::State& state) {
     char out[64];
     FormatEach(state, Values().doubles, [&](double v) {
-        const auto end = std::to_chars(out, out + sizeof out, v, std::chars_format::general, 15).ptr;
+        const auto end =
+            std::to_chars(out, out + sizeof out, v, std::chars_format::general, 15).ptr;
         benchmark::DoNotOptimize(out);
         return static_cast<std::size_t>(end - out);
     });
@@ -137,13 +140,16 @@ void I32FormatLibrary(benchmark::State& state) {
 template <class Value>
 void ParseStd(benchmark::State& state, const std::string& text) {
     const char* last = text.c_str() + text.size();
-    ParseEach<char, Value>(state, text, [last](const char* p, Value& v) {
-        return std::from_chars(p, last, v).ptr;
-    });
+    ParseEach<char, Value>(
+        state, text, [last](const char* p, Value& v) { return std::from_chars(p, last, v).ptr; });
 }
 
-void F64ParseStd(benchmark::State& state) { ParseStd<double>(state, Values().doubleText); }
-void I32ParseStd(benchmark::State& state) { ParseStd<std::int32_t>(state, Values().integerText); }
+void F64ParseStd(benchmark::State& state) {
+    ParseStd<double>(state, Values().doubleText);
+}
+void I32ParseStd(benchmark::State& state) {
+    ParseStd<std::int32_t>(state, Values().integerText);
+}
 
 // The token reader of the value codec on the wide list.
 void F64ParseLibrary(benchmark::State& state) {
@@ -170,44 +176,36 @@ void I32ParseLibrary(benchmark::State& state) {
 // Each pair runs the standard loop first, then the library on the same values; the ratios use the
 // median of three runs, as the machine may be shared.
 BENCHMARK(F64FormatStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(F64FormatLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(F64FormatLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(F64ParseStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(F64ParseLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(F64ParseLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(I32FormatStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(I32FormatLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(I32FormatLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(I32ParseStd)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(I32ParseLibrary)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(I32ParseLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
-// The console output, keeping each benchmark's values per second for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            const auto counter = run.counters.find("values/s");
-            const bool single = run.run_type == Run::RT_Iteration;
-            if (counter != run.counters.end() && (single || run.aggregate_name == "median")) {
-                rates[run.run_name.function_name] = counter->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// The ratios of the library to the standard library, from the medians' values per second.
+void PrintRatios(const oq::bench::RatioReporter& reporter) {
+    for (const char* name : {"F64Format", "F64Parse", "I32Format", "I32Parse"}) {
+        const double library = reporter.CounterGet(std::string(name) + "Library", "values/s");
+        const double standard = reporter.CounterGet(std::string(name) + "Std", "values/s");
+        if (library <= 0 || standard <= 0) continue;
+        std::printf("ratio %-9s library/std = %.2f  (%.1f M/s against %.1f M/s)\n", name,
+                    library / standard, library / 1e6, standard / 1e6);
     }
-
-    void PrintRatios() const {
-        for (const char* name : {"F64Format", "F64Parse", "I32Format", "I32Parse"}) {
-            const auto library = rates.find(std::string(name) + "Library");
-            const auto standard = rates.find(std::string(name) + "Std");
-            if (library == rates.end() || standard == rates.end() || standard->second <= 0) {
-                continue;
-            }
-            std::printf("ratio %-9s library/std = %.2f  (%.1f M/s against %.1f M/s)\n", name,
-                        library->second / standard->second, library->second / 1e6,
-                        standard->second / 1e6);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates;
-};
+}
 
 }  // namespace
 
@@ -217,9 +215,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Values();  // the values and texts are made before any timing
-    RatioReporter reporter;
+    oq::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

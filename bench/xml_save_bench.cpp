@@ -25,6 +25,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "foundation/string_base.h"
 #include "host/dom_save.h"
 
@@ -114,40 +115,16 @@ BENCHMARK(OqSave)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// The console output, keeping each benchmark's median time per save for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration;
-            if (single || run.aggregate_name == "median") {
-                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                     run.GetAdjustedCPUTime()};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio() const {
-        const auto save = times.find("OqSave");
-        const auto xerces = times.find("XercesLocalTarget");
-        if (save == times.end() || xerces == times.end()) return;
-        const Times& s = save->second;
-        const Times& x = xerces->second;
-        if (x.real <= 0 || x.cpu <= 0) return;
-        std::printf(
-            "ratio Save/LocalFileFormatTarget = %.2f real (%.1f ms against %.1f ms), "
-            "%.2f cpu (%.1f ms against %.1f ms)\n",
-            s.real / x.real, s.real, x.real, s.cpu / x.cpu, s.cpu, x.cpu);
-    }
-
-  private:
-    struct Times {
-        double real;
-        double cpu;
-    };
-    std::map<std::string, Times> times;
-};
+// The ratio of the writer to the library, from the medians' times per save.
+void PrintRatio(const oq::bench::RatioReporter& reporter) {
+    const oq::bench::RatioReporter::Result* s = reporter.Find("OqSave");
+    const oq::bench::RatioReporter::Result* x = reporter.Find("XercesLocalTarget");
+    if (s == nullptr || x == nullptr || x->real <= 0 || x->cpu <= 0) return;
+    std::printf(
+        "ratio Save/LocalFileFormatTarget = %.2f real (%.1f ms against %.1f ms), "
+        "%.2f cpu (%.1f ms against %.1f ms)\n",
+        s->real / x->real, s->real, x->real, s->cpu / x->cpu, s->cpu, x->cpu);
+}
 
 }  // namespace
 
@@ -166,9 +143,9 @@ int main(int argc, char** argv) {
     fs::create_directories(setup.folder);
     DocumentMake(setup);
     {
-        RatioReporter reporter;
+        oq::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatio();
+        PrintRatio(reporter);
     }
     setup.document->release();
     std::error_code ignored;

@@ -167,7 +167,8 @@ void Format(Out& out, const char* digits, std::uint32_t length, std::int32_t dec
     const std::int32_t shown = point || precision > 0 ? (precision > 1 ? precision : 1) : 6;
     std::int32_t kept = shown;
     if (!point) {
-        kept = static_cast<std::int64_t>(length) < shown ? static_cast<std::int32_t>(length) : shown;
+        kept =
+            static_cast<std::int64_t>(length) < shown ? static_cast<std::int32_t>(length) : shown;
         while (kept > 0 && digits[kept - 1] == '0') {
             --kept;
         }
@@ -215,16 +216,17 @@ void Write(Out& out, std::uint32_t flags, std::int32_t precision, double value) 
     } else {
         const std::int64_t count =
             notation == kFloatScientific ? static_cast<std::int64_t>(precision) + 1 : precision;
-        length = ExponentDigits(value,
-                                static_cast<std::int32_t>(count < kExponentDigitsMax
-                                                              ? count
-                                                              : kExponentDigitsMax),
-                                digits, decimalPoint, negative);
+        length = ExponentDigits(
+            value,
+            static_cast<std::int32_t>(count < kExponentDigitsMax ? count : kExponentDigitsMax),
+            digits, decimalPoint, negative);
     }
     Format(out, digits, length, decimalPoint, negative, value, flags, precision);
 }
 
-char Narrow(char16_t unit) noexcept { return static_cast<char>(unit & 0xFF); }
+char Narrow(char16_t unit) noexcept {
+    return static_cast<char>(unit & 0xFF);
+}
 
 }  // namespace
 
@@ -235,10 +237,9 @@ std::uint32_t FixedDigits(double value, std::int32_t places, FloatDigits& digits
     }
     places = places < 0 ? 0 : (places > kFixedPlacesMax ? kFixedPlacesMax : places);
     // At most 309 integer digits, the point and 36 places.
-    const auto end =
-        std::to_chars(digits, digits + kFloatDigitsSize - 1, std::fabs(value),
-                      std::chars_format::fixed, places)
-            .ptr;
+    const auto end = std::to_chars(digits, digits + kFloatDigitsSize - 1, std::fabs(value),
+                                   std::chars_format::fixed, places)
+                         .ptr;
     const std::uint32_t length = KeepDigits(digits, end);
     decimalPoint = static_cast<std::int32_t>(length) - places;
     return length;
@@ -288,6 +289,18 @@ std::uint32_t FloatFormat(char16_t* out, std::uint32_t capacity, const char* dig
 
 std::uint32_t FloatWrite(char16_t* out, std::uint32_t capacity, std::uint32_t flags,
                          std::int32_t precision, double value) noexcept {
+    if (flags == 0 && precision == 15 && std::isfinite(value)) {
+        // The general text of 15 digits is std::to_chars' own (the digit path below gives the
+        // same text): the value lists of the header take this road once per value.
+        char text[32];
+        const auto length = static_cast<std::uint32_t>(
+            std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr -
+            text);
+        for (std::uint32_t i = 0; i < length && i < capacity; ++i) {
+            out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+        }
+        return length;
+    }
     BufferOut sink{out, capacity};
     Write(sink, flags, precision, value);
     return static_cast<std::uint32_t>(sink.length);

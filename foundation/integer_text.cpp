@@ -51,7 +51,8 @@ Signed SignedFromText(const Unit* text, const Unit** end, std::uint64_t max) noe
         return static_cast<Signed>(magnitude > max ? max : magnitude);
     }
     // -magnitude in [-max - 1, 0], computed without overflow.
-    return magnitude == 0 ? Signed{0} : static_cast<Signed>(-static_cast<Signed>(magnitude - 1) - 1);
+    return magnitude == 0 ? Signed{0}
+                          : static_cast<Signed>(-static_cast<Signed>(magnitude - 1) - 1);
 }
 
 template <class Unit>
@@ -93,7 +94,61 @@ std::uint64_t TextToUInt64(const char16_t* text, const char16_t** end) noexcept 
     return UnsignedFromText(text, end);
 }
 
-std::uint32_t Int64ToText(std::int64_t value, char* out) noexcept { return WriteInteger(value, out); }
+std::uint32_t DigitValue(char16_t unit) noexcept {
+    if (unit >= u'0' && unit <= u'9') {
+        return unit - u'0';
+    }
+    if (unit >= u'a' && unit <= u'z') {
+        return unit - u'a' + 10;
+    }
+    if (unit >= u'A' && unit <= u'Z') {
+        return unit - u'A' + 10;
+    }
+    return 36;
+}
+
+std::uint32_t DigitsToUInt32(const char16_t* digits, std::uint32_t base, bool negative,
+                             const char16_t** end) noexcept {
+    std::uint64_t value = 0;
+    bool overflow = false;
+    const char16_t* text = digits;
+    for (std::uint32_t digit = DigitValue(*text); digit < base; digit = DigitValue(*++text)) {
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFu) {
+            overflow = true;
+            value = 0xFFFFFFFFu;
+        }
+    }
+    if (end != nullptr && text != digits) {
+        *end = text;
+    }
+    if (overflow) {
+        return 0xFFFFFFFFu;
+    }
+    const auto result = static_cast<std::uint32_t>(value);
+    return negative ? 0u - result : result;
+}
+
+std::uint32_t TextToUInt32(const char16_t* text, const char16_t** end) noexcept {
+    if (end != nullptr) {
+        *end = text;
+    }
+    if (text == nullptr) {
+        return 0;
+    }
+    while (IsBlank(*text)) {
+        ++text;
+    }
+    const bool negative = *text == u'-';
+    if (*text == u'-' || *text == u'+') {
+        ++text;
+    }
+    return DigitsToUInt32(text, 10, negative, end);
+}
+
+std::uint32_t Int64ToText(std::int64_t value, char* out) noexcept {
+    return WriteInteger(value, out);
+}
 std::uint32_t Int64ToText(std::int64_t value, char16_t* out) noexcept {
     return WriteInteger(value, out);
 }

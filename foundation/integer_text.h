@@ -24,6 +24,20 @@ std::int64_t TextToInt64(const char16_t* text, const char16_t** end = nullptr) n
 std::uint64_t TextToUInt64(const char* text, const char** end = nullptr) noexcept;
 std::uint64_t TextToUInt64(const char16_t* text, const char16_t** end = nullptr) noexcept;
 
+// u32 as wcstoul (base 10) reads it where unsigned long has 32 bits: blanks, one '+' or '-',
+// decimal digits. Overflow gives 0xFFFFFFFF whatever the sign; otherwise '-' negates modulo
+// 2^32 ("-1" gives 0xFFFFFFFF).
+std::uint32_t TextToUInt32(const char16_t* text, const char16_t** end = nullptr) noexcept;
+
+// The digit loop of the 32-bit unsigned parsers: the digits of `base` (2 to 36, letters either
+// case) from `digits` on, with the rules of TextToUInt32 for overflow and `negative`. `end`
+// receives the first unit after the digits; it is left alone when there are none.
+std::uint32_t DigitsToUInt32(const char16_t* digits, std::uint32_t base, bool negative,
+                             const char16_t** end) noexcept;
+
+// The value of a digit unit (letters either case count 10 to 35), 36 for any other unit.
+std::uint32_t DigitValue(char16_t unit) noexcept;
+
 // The longest decimal text of a 64-bit integer: a sign and 20 digits (no terminator).
 inline constexpr std::uint32_t kIntegerTextMax = 21;
 

@@ -31,20 +31,6 @@ bool IsBlank(char16_t unit) {
     return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
 }
 
-// The value of a digit unit, or 36 for a unit that is no digit.
-std::uint32_t DigitValue(char16_t unit) {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
-    }
-    if (unit >= u'a' && unit <= u'z') {
-        return unit - u'a' + 10;
-    }
-    if (unit >= u'A' && unit <= u'Z') {
-        return unit - u'A' + 10;
-    }
-    return 36;
-}
-
 }  // namespace
 
 std::uint32_t TextToUInt32AutoBase(const char16_t* text) noexcept {
@@ -67,20 +53,7 @@ std::uint32_t TextToUInt32AutoBase(const char16_t* text) noexcept {
             text += 2;
         }
     }
-    std::uint64_t value = 0;
-    bool overflow = false;
-    for (std::uint32_t digit = DigitValue(*text); digit < base; digit = DigitValue(*++text)) {
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFu) {
-            overflow = true;
-            value = 0xFFFFFFFFu;
-        }
-    }
-    if (overflow) {
-        return 0xFFFFFFFFu;
-    }
-    const std::uint32_t result = static_cast<std::uint32_t>(value);
-    return negative ? 0u - result : result;
+    return DigitsToUInt32(text, base, negative, nullptr);
 }
 
 }  // namespace oq::util::conv

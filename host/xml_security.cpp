@@ -8,6 +8,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "foundation/path.h"
+#include "host/replace_all.h"
 #include "host/text_append.h"
 #include "host/xml_local_source.h"
 #include "platform/file_regular.h"
@@ -99,11 +100,27 @@ rgo::String FileUriPath(const char16_t* rest) {
     return path;
 }
 
+// A system id without a scheme, as the system writes paths into schemas and schema locations
+// ('/' separators, ' ' as "%20", '%' as "%25"): "%20" becomes a blank, then "%25" becomes '%'
+// (nothing else is decoded), and on Windows every '/' becomes the '\' that alone separates there.
+rgo::String PlainIdPath(const char16_t* systemId) {
+    constexpr bool windows = platform::kNativePathStyle == platform::PathStyle::Windows;
+    rgo::String path(systemId);
+    dom::ReplaceAllInPlace(path, u"%20", u" ");
+    dom::ReplaceAllInPlace(path, u"%25", u"%");
+    if (windows) {
+        for (char16_t* at = path.Begin(); at != path.End(); ++at) {
+            if (*at == u'/') *at = u'\\';
+        }
+    }
+    return path;
+}
+
 // The local path named by a system id alone; false for a scheme other than "file:".
 bool LocalPathOf(const char16_t* systemId, rgo::String& path) {
     const std::uint32_t scheme = SchemeLength(systemId);
     if (scheme == 0) {
-        path = systemId;
+        path = PlainIdPath(systemId);
         return true;
     }
     if (!IsFileScheme(systemId, scheme)) {
@@ -246,8 +263,11 @@ static bool SystemIdPath(const char16_t* systemId, const char16_t* base, rgo::St
     if (rgo::osdep::PathIsAbsolute(path) || base == nullptr || *base == 0) {
         return true;
     }
+    // A base without a scheme is the referring file's own system id: a local path already.
     rgo::String basePath;
-    if (!LocalPathOf(base, basePath)) {
+    if (SchemeLength(base) == 0) {
+        basePath = base;
+    } else if (!LocalPathOf(base, basePath)) {
         return false;
     }
     path = rgo::osdep::PathCombine(rgo::osdep::PathParent(basePath), path);

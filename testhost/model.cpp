@@ -35,14 +35,18 @@ Model::Model(Tree& tree, ModelKind kind, const char16_t* name, const char16_t* n
 
 DataCache::HRESULT Model::QueryInterface(const DataCache::GUID& iid, void** out) {
     if (iid == DataCache::IID_IKorInfoVq)
-        return DataCache::QueryAnswer(static_cast<DataCache::IKorInfoVq*>(this),
-                                      !tree_.infoRefused, out);
+        return DataCache::QueryAnswer(static_cast<DataCache::IKorInfoVq*>(this), !tree_.infoRefused,
+                                      out);
     return DataCache::QueryAnswer(static_cast<DataCache::IModelVq*>(this),
                                   iid == DataCache::IID_IUnknown, out);
 }
 
-std::uint32_t Model::AddRef() { return Counted<DataCache::IModelVq>::AddRef(); }
-std::uint32_t Model::Release() { return Counted<DataCache::IModelVq>::Release(); }
+std::uint32_t Model::AddRef() {
+    return Counted<DataCache::IModelVq>::AddRef();
+}
+std::uint32_t Model::Release() {
+    return Counted<DataCache::IModelVq>::Release();
+}
 
 bool Model::Sees(const Model& definer) const {
     if (&definer == this || IsRoot() || definer.IsBase()) return true;
@@ -62,25 +66,31 @@ bool Model::Sees(const Model& definer) const {
 }
 
 template <class Item>
-std::vector<Item*> Model::Visible(const std::vector<std::unique_ptr<Item>>& all) const {
-    std::vector<Item*> visible;
-    visible.reserve(all.size());
+const std::vector<Item*>& Model::Visible(const std::vector<std::unique_ptr<Item>>& all,
+                                         VisibleCache<Item>& cache) const {
+    if (cache.layout == tree_.layout) return cache.items;
+    cache.items.clear();
+    cache.items.reserve(all.size());
     for (const auto& item : all)
-        if (Sees(item->ModelOwner())) visible.push_back(item.get());
-    return visible;
+        if (Sees(item->ModelOwner())) cache.items.push_back(item.get());
+    cache.layout = tree_.layout;
+    return cache.items;
+}
+
+template <class Item>
+Item* AllAt(const std::vector<std::unique_ptr<Item>>& all, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= all.size()) return nullptr;
+    return all[static_cast<std::size_t>(index)].get();
 }
 
 std::int32_t Model::EntityCount() {
     if (IsRoot()) return static_cast<std::int32_t>(tree_.entities.size());
-    return static_cast<std::int32_t>(Visible(tree_.entities).size());
+    return static_cast<std::int32_t>(Visible(tree_.entities, visibleEntities_).size());
 }
 
 Entity* Model::EntityGet(std::int32_t index) {
-    if (IsRoot()) {
-        if (index < 0 || static_cast<std::size_t>(index) >= tree_.entities.size()) return nullptr;
-        return tree_.entities[static_cast<std::size_t>(index)].get();
-    }
-    return At(Visible(tree_.entities), index);
+    if (IsRoot()) return AllAt(tree_.entities, index);
+    return At(Visible(tree_.entities, visibleEntities_), index);
 }
 
 Entity* Model::EntityFind(const char16_t* name) {
@@ -107,16 +117,19 @@ Entity* Model::EntityCreate(const char16_t* name, DataCache::IEntityVq* supertyp
     }
     tree_.entities.push_back(std::make_unique<Entity>(tree_, *this, name, super, redeclare));
     Entity* entity = tree_.entities.back().get();
+    tree_.LayoutChanged();
     tree_.entityByName.emplace(View(entity->Name()), entity);
     return entity;
 }
 
 std::int32_t Model::EnumerationCount() {
-    return static_cast<std::int32_t>(Visible(tree_.enumerations).size());
+    if (IsRoot()) return static_cast<std::int32_t>(tree_.enumerations.size());
+    return static_cast<std::int32_t>(Visible(tree_.enumerations, visibleEnumerations_).size());
 }
 
 Enumeration* Model::EnumerationGet(std::int32_t index) {
-    return At(Visible(tree_.enumerations), index);
+    if (IsRoot()) return AllAt(tree_.enumerations, index);
+    return At(Visible(tree_.enumerations, visibleEnumerations_), index);
 }
 
 Enumeration* Model::EnumerationGetByName(const char16_t* name) {
@@ -129,10 +142,10 @@ Enumeration* Model::EnumerationGetByName(const char16_t* name) {
 Enumeration* Model::EnumerationCreate(const char16_t* name) {
     tree_.CreationCheck();
     if (name == nullptr || *name == 0) ErrorCodeThrow(DataCache::cErrEnumerationNotFound);
-    if (tree_.enumerationByName.count(View(name)) != 0)
-        ErrorCodeThrow(DataCache::cErrEntityExists);
+    if (tree_.enumerationByName.count(View(name)) != 0) ErrorCodeThrow(DataCache::cErrEntityExists);
     tree_.enumerations.push_back(std::make_unique<Enumeration>(tree_, *this, name));
     Enumeration* enumeration = tree_.enumerations.back().get();
+    tree_.LayoutChanged();
     tree_.enumerationByName.emplace(View(enumeration->Name()), enumeration);
     return enumeration;
 }
@@ -141,9 +154,10 @@ void Model::BaseModelAdd(const char16_t* uri, const char16_t*) {
     if (tree_.base != nullptr) return;
     if (!oq::rgo::String(DataCache::kBaseModelUri).EqualNoCase(uri != nullptr ? uri : u""))
         ErrorCodeThrow(DataCache::cErrIllegalNamespace);
-    tree_.models.push_back(std::make_unique<Model>(tree_, ModelKind::Base, u"base",
-                                                   DataCache::kBaseModelUri));
+    tree_.models.push_back(
+        std::make_unique<Model>(tree_, ModelKind::Base, u"base", DataCache::kBaseModelUri));
     Model* base = tree_.models.back().get();
+    tree_.LayoutChanged();
     tree_.base = base;
     tree_.root->included_.push_back(base);
     // The base model's content is fixed: no creation fault reaches it.
@@ -164,12 +178,14 @@ Model* Model::IncludeAdd(const char16_t* name, const char16_t* uri) {
         for (const auto& model : tree_.models) {
             if (model->uri_.EqualNoCase(uri != nullptr ? uri : u"")) {
                 if (model.get() != this) links_.push_back(model.get());
+                tree_.LayoutChanged();
                 return nullptr;
             }
         }
     }
     tree_.models.push_back(std::make_unique<Model>(tree_, ModelKind::Included, name, uri));
     Model* model = tree_.models.back().get();
+    tree_.LayoutChanged();
     included_.push_back(model);
     links_.push_back(model);
     return model;
@@ -179,13 +195,21 @@ bool Model::BaseModelHas(const char16_t* uri) {
     return tree_.base != nullptr && tree_.base->uri_.EqualNoCase(uri != nullptr ? uri : u"");
 }
 
-std::int32_t Model::IncludedModelCount() { return static_cast<std::int32_t>(included_.size()); }
+std::int32_t Model::IncludedModelCount() {
+    return static_cast<std::int32_t>(included_.size());
+}
 
-Model* Model::IncludedModelGet(std::int32_t index) { return At(included_, index); }
+Model* Model::IncludedModelGet(std::int32_t index) {
+    return At(included_, index);
+}
 
-oq::rgo::String Model::NamespaceUriGet() { return uri_; }
+oq::rgo::String Model::NamespaceUriGet() {
+    return uri_;
+}
 
-oq::rgo::String Model::ModelDirectoryGet() { return tree_.root->directory_; }
+oq::rgo::String Model::ModelDirectoryGet() {
+    return tree_.root->directory_;
+}
 
 Model& Model::NamespaceUriSet(const char16_t* uri) {
     uri_ = uri != nullptr ? uri : u"";
@@ -194,8 +218,10 @@ Model& Model::NamespaceUriSet(const char16_t* uri) {
 
 Model& Model::ModelDirectorySet(const char16_t* directory) {
     directory_ = directory != nullptr ? directory : u"";
-    if (directory_.IsEmpty() || *directory_[directory_.Length() - 1] != kSeparator)
-        directory_ += kSeparator;
+    // A directory that ends in either separator is kept as given, so Windows-style paths stay
+    // as written on POSIX too.
+    const char16_t last = directory_.IsEmpty() ? u'\0' : *directory_[directory_.Length() - 1];
+    if (last != u'/' && last != u'\\') directory_ += kSeparator;
     return *this;
 }
 
@@ -209,8 +235,12 @@ void Model::CreateFailNext(std::int32_t n, std::uint32_t code) noexcept {
     tree_.createFaultCode = static_cast<DataCache::cErrCodeVq>(code);
 }
 
-void Model::IncludeDeclineSet(IncludeDecline decline) noexcept { tree_.includeDecline = decline; }
+void Model::IncludeDeclineSet(IncludeDecline decline) noexcept {
+    tree_.includeDecline = decline;
+}
 
-void Model::InfoRefuse(bool refuse) noexcept { tree_.infoRefused = refuse; }
+void Model::InfoRefuse(bool refuse) noexcept {
+    tree_.infoRefused = refuse;
+}
 
 }  // namespace testhost

@@ -45,9 +45,14 @@ struct DigitCase {
 
 TEST(FixedDigits, RoundedScaledValueWithoutLeadingZeros) {
     const DigitCase cases[] = {
-        {0.0001, 3, "", -3},          {0.0005, 3, "1", -2},  {123.456, 3, "123456", 3},
-        {0.0, 2, "", -2},             {-2.5, 0, "2", 1},     {0.5, 21, "500000000000000000000", 0},
-        {1e20, 0, "100000000000000000000", 21},              {1.5, 40, "1500000000000000000000000000000000000", 1},
+        {0.0001, 3, "", -3},
+        {0.0005, 3, "1", -2},
+        {123.456, 3, "123456", 3},
+        {0.0, 2, "", -2},
+        {-2.5, 0, "2", 1},
+        {0.5, 21, "500000000000000000000", 0},
+        {1e20, 0, "100000000000000000000", 21},
+        {1.5, 40, "1500000000000000000000000000000000000", 1},
     };
     for (const auto& c : cases) {
         FloatDigits digits;
@@ -74,7 +79,8 @@ TEST(FixedDigits, LargestValueFits) {
 
 TEST(ExponentDigits, ExactlyCountDigits) {
     const DigitCase cases[] = {
-        {0.1, 15, "100000000000000", 0},      {12345.678, 3, "123", 5},
+        {0.1, 15, "100000000000000", 0},
+        {12345.678, 3, "123", 5},
         {999999999999999.9, 15, "100000000000000", 16},
         {4.9406564584124654e-324, 15, "494065645841247", -323},
         {0.5, 40, "50000000000000000000000000000000000", 0},
@@ -157,16 +163,24 @@ TEST(FloatWrite, AgreesWithToChars) {
     std::uniform_int_distribution<int> exponent(-40, 30);
     char expect[512];
     for (int i = 0; i < 100000; ++i) {
-        const double value = i % 2 == 0
-                                 ? std::bit_cast<double>(bits(random))
-                                 : mantissa(random) * std::pow(10.0, exponent(random));
+        const double value = i % 2 == 0 ? std::bit_cast<double>(bits(random))
+                                        : mantissa(random) * std::pow(10.0, exponent(random));
         if (!std::isfinite(value)) {
             continue;
         }
         const int precision = i % 36;
-        const auto general = std::to_chars(expect, expect + sizeof expect, value,
-                                           std::chars_format::general, 15);
+        const auto general =
+            std::to_chars(expect, expect + sizeof expect, value, std::chars_format::general, 15);
         ASSERT_EQ(Write(0, 15, value), std::string(expect, general.ptr)) << value;
+        // The digit path of every other precision gives the same general text.
+        FloatDigits digits;
+        std::int32_t point = 0;
+        bool negative = false;
+        ExponentDigits(value, 15, digits, point, negative);
+        char16_t formatted[kFloatTextMax];
+        const std::uint32_t length =
+            FloatFormat(formatted, kFloatTextMax, digits, point, negative, value, 0, 15);
+        ASSERT_EQ(Narrow(formatted, length), std::string(expect, general.ptr)) << value;
         const auto scientific = std::to_chars(expect, expect + sizeof expect, value,
                                               std::chars_format::scientific, precision % 35);
         ASSERT_EQ(Write(kFloatScientific, precision % 35, value),
@@ -209,7 +223,9 @@ TEST(FloatFormat, FromGivenDigits) {
     EXPECT_EQ(Narrow(out, n), "NaN");
 }
 
-std::u16string Text(const rgo::String& s) { return std::u16string(s.Begin(), s.End()); }
+std::u16string Text(const rgo::String& s) {
+    return std::u16string(s.Begin(), s.End());
+}
 
 TEST(FloatWriteString, AppendsBehindExistingText) {
     rgo::String out(u"x=");
@@ -241,10 +257,10 @@ TEST(FloatSpecialText, NamesAndFlags) {
     };
     const double signalling = std::numeric_limits<double>::signaling_NaN();
     const SpecialCase cases[] = {
-        {kNaN, u"NaN", false, false},   {signalling, u"NaN", false, false},
-        {kInf, u"INF", false, false},   {-kInf, u"-INF", false, false},
-        {0.0, u"", true, false},        {-0.0, u"", true, true},
-        {-1.5, u"", false, true},       {-4.9406564584124654e-324, u"", false, true},
+        {kNaN, u"NaN", false, false}, {signalling, u"NaN", false, false},
+        {kInf, u"INF", false, false}, {-kInf, u"-INF", false, false},
+        {0.0, u"", true, false},      {-0.0, u"", true, true},
+        {-1.5, u"", false, true},     {-4.9406564584124654e-324, u"", false, true},
         {2.0, u"", false, false},
     };
     for (const auto& c : cases) {
@@ -281,8 +297,12 @@ TEST(NumericTokenCopy, StopsAtBlanksNulAndSixtyUnits) {
 // The padded form copies the same token and leaves the NUL and 15 more NUL bytes after it, also
 // behind a token of the full 60 units and over a buffer that held other bytes.
 TEST(NumericTokenCopy, PaddedFormEndsInSixteenNuls) {
-    const std::u16string texts[] = {u"12\u01355 x", u"", u"1234567\t", u"12345678\n",
-                                    u"123456789", std::u16string(70, u'9'),
+    const std::u16string texts[] = {u"12\u01355 x",
+                                    u"",
+                                    u"1234567\t",
+                                    u"12345678\n",
+                                    u"123456789",
+                                    std::u16string(70, u'9'),
                                     std::u16string(59, u'8') + u" 1"};
     for (const auto& text : texts) {
         PaddedNumericToken padded;

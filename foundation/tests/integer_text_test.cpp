@@ -16,18 +16,27 @@ struct IntCase {
 };
 
 // The wide twin of an ASCII text.
-std::u16string Wide(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
+std::u16string Wide(const char* text) {
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
 
 TEST(TextToInt32, SaturatesAndStopsAtTheFirstOtherCharacter) {
     const IntCase<std::int32_t> cases[] = {
-        {"3000000000", INT32_MAX},       {"-3000000000", INT32_MIN},
-        {"2147483647", INT32_MAX},       {"-2147483648", INT32_MIN},
-        {"2147483648", INT32_MAX},       {"-2147483647", -2147483647},
+        {"3000000000", INT32_MAX},
+        {"-3000000000", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MAX},
+        {"-2147483647", -2147483647},
         {"99999999999999999999999", INT32_MAX},
-        {"+12x", 12},                    {" \t\n\v\f\r-7", -7},
-        {"x", 0},                        {"", 0},
-        {"-", 0},                        {"+-1", 0},
-        {"- 1", 0},                      {"007", 7},
+        {"+12x", 12},
+        {" \t\n\v\f\r-7", -7},
+        {"x", 0},
+        {"", 0},
+        {"-", 0},
+        {"+-1", 0},
+        {"- 1", 0},
+        {"007", 7},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextToInt32(c.text), c.expect) << c.text;
@@ -39,10 +48,14 @@ TEST(TextToInt32, SaturatesAndStopsAtTheFirstOtherCharacter) {
 
 TEST(TextToInt64, Saturates) {
     const IntCase<std::int64_t> cases[] = {
-        {"9223372036854775807", INT64_MAX},   {"9223372036854775808", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN},  {"-9223372036854775809", INT64_MIN},
-        {"-1", -1},                           {"4294967296", 4294967296},
-        {"  +123456789012", 123456789012},    {"abc", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9223372036854775809", INT64_MIN},
+        {"-1", -1},
+        {"4294967296", 4294967296},
+        {"  +123456789012", 123456789012},
+        {"abc", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextToInt64(c.text), c.expect) << c.text;
@@ -77,6 +90,36 @@ TEST(TextToInteger, EndFollowsTheDigits) {
     const char* narrowEnd = nullptr;
     EXPECT_EQ(TextToUInt64(narrow, &narrowEnd), UINT64_MAX);
     EXPECT_EQ(narrowEnd, narrow + 23);  // saturated digits are still consumed
+}
+
+TEST(TextToUInt32, ReadsAsA32BitWcstoul) {
+    const struct {
+        const char* text;
+        std::uint32_t expect;
+        std::size_t consumed;  // units up to the end pointer
+    } cases[] = {
+        {"1", 1, 1},
+        {"+1", 1, 2},
+        {"-1", 0xFFFFFFFFu, 2},
+        {"-4294967295", 1, 11},
+        {"4294967295", 0xFFFFFFFFu, 10},
+        {"4294967296", 0xFFFFFFFFu, 10},
+        {"-4294967296", 0xFFFFFFFFu, 11},
+        {"99999999999999999999", 0xFFFFFFFFu, 20},
+        {" \t12a", 12, 4},
+        {"0x10", 0, 1},
+        {"a", 0, 0},
+        {"-", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = Wide(c.text);
+        const char16_t* end = nullptr;
+        EXPECT_EQ(TextToUInt32(text.c_str(), &end), c.expect) << c.text;
+        EXPECT_EQ(static_cast<std::size_t>(end - text.c_str()), c.consumed) << c.text;
+        EXPECT_EQ(TextToUInt32(text.c_str()), c.expect) << c.text;
+    }
+    EXPECT_EQ(TextToUInt32(nullptr), 0u);
 }
 
 TEST(IntegerToText, ExtremesInBothWidths) {

@@ -287,6 +287,15 @@ TEST(XmlSecurity, SystemIdToLocalPath) {
         // A network path on POSIX; refused on Windows (see below).
         {u"file://server/share/x.dtd", nullptr, !kWindows, u"//server/share/x.dtd"},
         {u"x.dtd", Native(u"file:///d/doc.qrv", u"file:///C:/d/doc.qrv"), true, inBase},
+        // Ids without a scheme as schemas name their includes: "%20" then "%25" decoded once,
+        // '/' read as the Windows separator; the base is the referring file's path as it is.
+        {Native(u"/a%20b/x.xsd", u"C:/a%20b/x.xsd"), nullptr, true,
+         Native(u"/a b/x.xsd", u"C:\\a b\\x.xsd")},
+        {Native(u"/a%2520b/x.xsd", u"C:/a%2520b/x.xsd"), nullptr, true,
+         Native(u"/a%20b/x.xsd", u"C:\\a%20b\\x.xsd")},
+        {u"x.xsd", Native(u"/a%2520b/s.xsd", u"C:\\a%2520b\\s.xsd"), true,
+         Native(u"/a%2520b/x.xsd", u"C:\\a%2520b\\x.xsd")},
+        {u"sub/x.xsd", base, true, Native(u"/d/sub/x.xsd", u"C:\\d\\sub\\x.xsd")},
         {u"http://h/x.dtd", nullptr, false, u""},
         {u"x.dtd", u"http://h/doc.xml", false, u""},
         {u"urn:x", nullptr, false, u""},
