@@ -10,7 +10,7 @@ extern "C" {
 
 OQ_EXPORT void KOR_130_DriverInit(void* /*module*/, short /*reason*/, void* /*status*/) {}
 
-OQ_EXPORT void KOR_130_KWP(void* /*host*/, void* /*params*/, const void* /*iid*/,
-                           void** /*object*/, void* /*status*/) {}
+OQ_EXPORT void KOR_130_KWP(void* /*host*/, void* /*params*/, const void* /*iid*/, void** /*object*/,
+                           void* /*status*/) {}
 
 }  // extern "C"
