@@ -50,7 +50,7 @@ void FakeInclude::BlockDelete(const oq::rgo::String& id) {
     blocks.erase(Narrow(id));
 }
 
-void FakeInclude::ValuesRead(const oq::rgo::String& id, std::uint32_t, const std::uint64_t* start,
+void FakeInclude::ValuesRead(const oq::rgo::String& id, std::int32_t, const std::uint64_t* start,
                              const std::int32_t* count, DataCache::ValueBufferVq* destination) {
     calls.push_back("ValuesRead " + Narrow(id));
     const DataCache::ValueArrayVq& block = Find(id);
@@ -92,22 +92,23 @@ void FakeInclude::ValueCountSet(const oq::rgo::String& id, const std::int32_t* c
     block.swap(cut);
 }
 
-oq::rgo::String& FakeInclude::BlockCreate(oq::rgo::String& id, const std::int32_t* hostType,
-                                          const std::int32_t*) {
+oq::rgo::String FakeInclude::BlockCreate(oq::rgo::String& id, const std::int32_t* hostType,
+                                         const std::int32_t*) {
     id = ("inc" + std::to_string(next++)).c_str();
     Changing("BlockCreate", id);
     blocks[Narrow(id)].Set(static_cast<std::uint32_t>(*hostType), nullptr, 0);
     return id;
 }
 
-oq::rgo::String& FakeInclude::BlockCreateWithValues(oq::rgo::String& id,
-                                                    const DataCache::ValueArrayVq* values) {
-    const oq::rgo::String made(("inc" + std::to_string(next)).c_str());
+oq::rgo::String FakeInclude::BlockCreateWithValues(oq::rgo::String& id,
+                                                   const DataCache::ValueArrayVq* values) {
+    // The id handed back is made before the block, so that nothing can fail once it exists.
+    oq::rgo::String made(("inc" + std::to_string(next)).c_str());
     Changing("BlockCreateWithValues", made);
     ++next;
     id = made;
     blocks[Narrow(id)] = *values;
-    return id;
+    return made;
 }
 
 void FakeInclude::Commit(std::int16_t) {

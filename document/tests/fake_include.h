@@ -17,15 +17,15 @@ class FakeInclude final : public QRV::IInclude {
   public:
     std::uint64_t ValueCountGet(const oq::rgo::String& id) override;
     void BlockDelete(const oq::rgo::String& id) override;
-    void ValuesRead(const oq::rgo::String& id, std::uint32_t hostType, const std::uint64_t* start,
+    void ValuesRead(const oq::rgo::String& id, std::int32_t hostType, const std::uint64_t* start,
                     const std::int32_t* count, DataCache::ValueBufferVq* destination) override;
     void ValuesWrite(const oq::rgo::String& id, const std::int32_t* start,
                      const DataCache::ValueArrayVq* values) override;
     void ValueCountSet(const oq::rgo::String& id, const std::int32_t* count) override;
-    oq::rgo::String& BlockCreate(oq::rgo::String& id, const std::int32_t* hostType,
-                                 const std::int32_t* count) override;
-    oq::rgo::String& BlockCreateWithValues(oq::rgo::String& id,
-                                           const DataCache::ValueArrayVq* values) override;
+    oq::rgo::String BlockCreate(oq::rgo::String& id, const std::int32_t* hostType,
+                                const std::int32_t* count) override;
+    oq::rgo::String BlockCreateWithValues(oq::rgo::String& id,
+                                          const DataCache::ValueArrayVq* values) override;
     void Commit(std::int16_t fragmentation) override;
     bool DataTypeSupported(const std::int32_t* hostType) override;
     bool HasBinaryData() override { return !blocks.empty(); }
