@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "bulk/include_tables.h"
@@ -49,6 +50,15 @@ decltype(auto) Engine(F&& step) {
     }
 }
 
+// Deletes a channel made for a block that could not be listed; the first error is the one
+// reported.
+void ChannelDrop(IChannel* channel) noexcept {
+    try {
+        channel->Delete();
+    } catch (...) {
+    }
+}
+
 bool NameIs(const xercesc::DOMNode* node, const char16_t* name) {
     return xercesc::XMLString::equals(node->getNodeName(), name);
 }
@@ -56,25 +66,6 @@ bool NameIs(const xercesc::DOMNode* node, const char16_t* name) {
 std::uint32_t ByteOrderOf(const xercesc::DOMElement* file) {
     const char16_t* order = domHelper::AttributeValueGet(file, u"byteOrder");
     return order != nullptr && xercesc::XMLString::equals(order, u"bigEndian") ? 2 : 1;
-}
-
-// Sets an attribute only when its text differs, so that an unchanged block leaves no new
-// string in the document's heap.
-void AttributeUpdate(xercesc::DOMElement* element, const char16_t* name, const char16_t* text) {
-    const char16_t* old = domHelper::AttributeValueGet(element, name);
-    if (old != nullptr && xercesc::XMLString::equals(old, text)) return;
-    domHelper::AttributeSet(element, name, text);
-}
-
-void NumberUpdate(xercesc::DOMElement* element, const char16_t* name, std::uint64_t value) {
-    char16_t text[oq::util::conv::kIntegerTextMax + 1];
-    text[oq::util::conv::UInt64ToText(value, text)] = 0;
-    AttributeUpdate(element, name, text);
-}
-
-// Removes an attribute that is there.
-void AttributeDrop(xercesc::DOMElement* element, const char16_t* name) {
-    if (domHelper::AttributeHas(element, name)) domHelper::AttributeRemove(element, name);
 }
 
 // The record of a block element of the file at `path`.
@@ -98,20 +89,43 @@ ChannelInfo RecordOf(const xercesc::DOMElement* block, const String& path, std::
 }  // namespace
 
 void BlockAttributesWrite(xercesc::DOMElement* element, const ChannelInfo& record) {
-    const char16_t* type = include::ValueTypeText(static_cast<std::int32_t>(record.dataType));
-    if (type != nullptr) AttributeUpdate(element, u"valueType", type);
-    if (record.blockOffset == 0) {
-        AttributeDrop(element, u"blockOffset");
-    } else {
-        NumberUpdate(element, u"blockOffset", record.blockOffset);
+    static const char16_t* const kNames[] = {u"valueType", u"blockOffset", u"blockSize",
+                                             u"byteOffset", u"length"};
+    // One pass over the attributes finds the current texts; only a changed one is written.
+    const char16_t* current[5] = {};
+    const xercesc::DOMNamedNodeMap* attributes = element->getAttributes();
+    const XMLSize_t count = attributes == nullptr ? 0 : attributes->getLength();
+    for (XMLSize_t i = 0; i < count; ++i) {
+        const xercesc::DOMNode* attribute = attributes->item(i);
+        const char16_t* name = attribute->getNodeName();
+        for (int k = 0; k < 5; ++k) {
+            if (xercesc::XMLString::equals(name, kNames[k])) {
+                current[k] = attribute->getNodeValue();
+                break;
+            }
+        }
     }
-    if (record.blockSize == 0) {
-        AttributeDrop(element, u"blockSize");
-    } else {
-        NumberUpdate(element, u"blockSize", record.blockSize);
+    char16_t numbers[4][oq::util::conv::kIntegerTextMax + 1];
+    const std::uint64_t values[4] = {record.blockOffset, record.blockSize, record.byteOffset,
+                                     record.count};
+    const char16_t* wanted[5];
+    wanted[0] = include::ValueTypeText(static_cast<std::int32_t>(record.dataType));
+    for (int k = 0; k < 4; ++k) {
+        numbers[k][oq::util::conv::UInt64ToText(values[k], numbers[k])] = 0;
+        wanted[k + 1] = numbers[k];
     }
-    NumberUpdate(element, u"byteOffset", record.byteOffset);
-    NumberUpdate(element, u"length", record.count);
+    // A code without a text keeps the valueType as it stands; a zero blockOffset or blockSize
+    // is no attribute.
+    if (wanted[0] == nullptr) wanted[0] = current[0];
+    if (record.blockOffset == 0) wanted[1] = nullptr;
+    if (record.blockSize == 0) wanted[2] = nullptr;
+    for (int k = 0; k < 5; ++k) {
+        if (wanted[k] == nullptr) {
+            if (current[k] != nullptr) domHelper::AttributeRemove(element, kNames[k]);
+        } else if (current[k] == nullptr || !xercesc::XMLString::equals(current[k], wanted[k])) {
+            domHelper::AttributeSet(element, kNames[k], wanted[k]);
+        }
+    }
 }
 
 void* ToInclude::operator new(std::size_t bytes) {
@@ -239,6 +253,7 @@ void ToInclude::Open(const String& headerPath, const std::uint8_t* singleFile,
                 shadowed.push_back(std::move(entry->second));
                 entry->second = BlockHolder(block, channel);
             }
+            entry->second.written.Take(record);
         }
     }
     if (*readOnly == 0) group->UnusedBlocksScan();
@@ -399,6 +414,7 @@ const String& ToInclude::BlockElementCreate(IChannel* channel) {
         entry->second.element = block;
         domHelper::AttributeSet(block, u"id", id.CStr());
         BlockAttributesWrite(block, *channel->InfoGet());
+        entry->second.written.Take(*channel->InfoGet());
     } catch (...) {
         if (entry->second.element != nullptr) domHelper::NodeRemove(entry->second.element);
         blocks.erase(entry);
@@ -420,7 +436,7 @@ String ToInclude::BlockCreate(String& id, const std::int32_t* hostType, const st
             channel->SizeSet(&n);
             id = BlockElementCreate(channel);
         } catch (...) {
-            channel->Delete();
+            ChannelDrop(channel);
             throw;
         }
         return id;
@@ -444,7 +460,7 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
             }
             id = BlockElementCreate(channel);
         } catch (...) {
-            channel->Delete();
+            ChannelDrop(channel);
             throw;
         }
         return id;
@@ -467,8 +483,7 @@ std::vector<ToInclude::FileElement> ToInclude::FileElementsResolve() const {
     return resolved;
 }
 
-void ToInclude::BlockElementUpdate(const BlockHolder& holder,
-                                   const std::vector<FileElement>& resolved) {
+void ToInclude::BlockElementUpdate(BlockHolder& holder, const std::vector<FileElement>& resolved) {
     xercesc::DOMNode* parent = holder.element->getParentNode();
     if (parent == nullptr || parent->getNodeType() != xercesc::DOMNode::ELEMENT_NODE) {
         DataCache::ErrorCodeThrow(kBareNoParent);
@@ -495,12 +510,15 @@ void ToInclude::BlockElementUpdate(const BlockHolder& holder,
         if (target == nullptr) target = FileElementGet(record.fileName);
         if (target != parent) target->appendChild(parent->removeChild(holder.element));
     }
-    BlockAttributesWrite(holder.element, record);
+    if (moved || !holder.written.Equals(record)) {
+        BlockAttributesWrite(holder.element, record);
+        holder.written.Take(record);
+    }
 }
 
 void ToInclude::ElementsUpdate(const std::vector<FileElement>& resolved) {
-    for (const auto& [id, holder] : blocks) BlockElementUpdate(holder, resolved);
-    for (const BlockHolder& holder : shadowed) BlockElementUpdate(holder, resolved);
+    for (auto& [id, holder] : blocks) BlockElementUpdate(holder, resolved);
+    for (BlockHolder& holder : shadowed) BlockElementUpdate(holder, resolved);
 }
 
 void ToInclude::Commit(std::int16_t threshold) {

@@ -70,11 +70,33 @@ class ToInclude final : public IInclude {
     static void operator delete(void* block) noexcept;
 
   private:
+    // The layout numbers a block element holds, as last read or written.
+    struct Layout {
+        std::uint64_t byteOffset = 0;
+        std::uint64_t count = 0;
+        std::uint64_t blockOffset = 0;
+        std::uint64_t blockSize = 0;
+        std::uint32_t dataType = 0;
+        bool Equals(const oq::util::file::bin::ChannelInfo& record) const noexcept {
+            return byteOffset == record.byteOffset && count == record.count &&
+                   blockOffset == record.blockOffset && blockSize == record.blockSize &&
+                   dataType == record.dataType;
+        }
+        void Take(const oq::util::file::bin::ChannelInfo& record) noexcept {
+            byteOffset = record.byteOffset;
+            count = record.count;
+            blockOffset = record.blockOffset;
+            blockSize = record.blockSize;
+            dataType = record.dataType;
+        }
+    };
     struct BlockHolder {
         BlockHolder(xercesc::DOMElement* element, oq::util::file::bin::IChannel* channel) noexcept
             : element(element), channel(channel) {}
         xercesc::DOMElement* element;
         IChannelPtr channel;
+        // What the element says; a save writes the element only when the record differs.
+        Layout written;
     };
     // A file element with its url resolved, for the element updates of a save.
     struct FileElement {
@@ -102,7 +124,7 @@ class ToInclude final : public IInclude {
     void ReadOnlyRefuse(std::uint32_t line, const char16_t* text) const;
     std::vector<FileElement> FileElementsResolve() const;
     void ElementsUpdate(const std::vector<FileElement>& files);
-    void BlockElementUpdate(const BlockHolder& holder, const std::vector<FileElement>& files);
+    void BlockElementUpdate(BlockHolder& holder, const std::vector<FileElement>& files);
 
     oq::rgo::String directory;
     IFilePtr group;

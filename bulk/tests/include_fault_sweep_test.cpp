@@ -50,6 +50,7 @@ const std::vector<std::int64_t> kU8 = {7, 8, 9, 10};
 class IncludeSweep : public IncludeTest {
   protected:
     void Lay(const Files& files) {
+        include.reset();
         oq::testing::FolderLay(dir.Path(), files);
         Parse(kInclude);
         Open(0, u".qrx");
@@ -107,6 +108,7 @@ TEST_F(IncludeSweep, SaveOfAMultiFileSet) {
     const Files before = SetFiles();
     Lay(before);
     ASSERT_TRUE(Save());
+    include.reset();
     Files after = oq::testing::FolderContent(dir.Path());
     after.erase("h.qrv");
     for (const auto& [name, bytes] : before) ASSERT_LT(after.at(name).size(), bytes.size()) << name;
@@ -115,13 +117,16 @@ TEST_F(IncludeSweep, SaveOfAMultiFileSet) {
         const oq::testing::SeamCounts counts = oq::testing::Sweep(
             {seam}, 8, [&] { Lay(before); }, [&] { return Save(); },
             [&] {
+                ExpectElementsMatch();
+                include.reset();  // Windows reads no file that the include holds
                 Files content = oq::testing::FolderContent(dir.Path());
                 content.erase("h.qrv");
                 oq::testing::ExpectContent(content, before);
-                ExpectElementsMatch();
                 ExpectValuesAfterReopen();
             },
             [&] {
+                EXPECT_TRUE(Save()) << "a second save";
+                include.reset();
                 Files content = oq::testing::FolderContent(dir.Path());
                 content.erase("h.qrv");
                 if (seam == Seam::Delete) {
@@ -132,7 +137,6 @@ TEST_F(IncludeSweep, SaveOfAMultiFileSet) {
                     }
                 }
                 oq::testing::ExpectContent(content, after);
-                EXPECT_TRUE(Save()) << "a second save";
                 ExpectValuesAfterReopen();
             });
         if (HasFatalFailure()) return;

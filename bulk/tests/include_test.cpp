@@ -48,9 +48,11 @@ TEST_F(IncludeTest, ABigEndianBlockReadsSwappedAndNewBlocksFollowItsOrder) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Attribute(static_cast<const xercesc::DOMElement*>(block->getParentNode()), u"url"),
               "h.qrx");
-    const std::uint64_t at = std::stoull(Attribute(block, u"byteOffset"));
-    EXPECT_EQ(Read("h.qrx").substr(at, 8), BigEndian32({1, 258}));
     include->Commit(0);
+    include->CommitDone();
+    const std::uint64_t at = std::stoull(Attribute(block, u"byteOffset"));
+    include.reset();  // Windows reads no file that the include holds
+    EXPECT_EQ(Read("h.qrx").substr(at, 8), BigEndian32({1, 258}));
     Reparse();
     Open();
     EXPECT_EQ(Values(u"inc4"), (std::vector<std::int64_t>{1, 258}));
@@ -150,11 +152,14 @@ TEST_F(IncludeTest, StridedBlocksMakeTheIncludeReadOnly) {
         include->Commit(0);
         include->CommitDone();
         EXPECT_EQ(oq::xml::testing::Serialise(parser->DocumentGet()), before);
+        // A block_mr without length counts its values from the file's size.
+        if (std::string(strided).find("block_mr") != std::string::npos) {
+            EXPECT_EQ(include->ValueCountGet(String(u"inc2")), 20U);
+        }
+        include.reset();
         EXPECT_EQ(Read("h.qrx"), bytes);
     }
-    // A block_mr without length counts its values from the file's size; a block_bm after it
-    // reads one value per block.
-    EXPECT_EQ(include->ValueCountGet(String(u"inc2")), 20U);
+    // A block_bm after a block_mr reads one value per block.
     Parse(
         Include("<file url=\"h.qrx\"><block_mr id=\"inc1\" byteOffset=\"0\" blockOffset=\"0\" "
                 "blockSize=\"12\" valuesPerScan=\"2\" valueType=\"eInt32Kor\"/>"
@@ -162,7 +167,27 @@ TEST_F(IncludeTest, StridedBlocksMakeTheIncludeReadOnly) {
                 "blockSize=\"12\" valueType=\"eInt32Kor\"/></file>"));
     Open();
     EXPECT_EQ(include->ValueCountGet(String(u"inc1")), 20U);
-    EXPECT_EQ(include->ValueCountGet(String(u"inc2")), 10U);
+    EXPECT_EQ(Values(u"inc2"), std::vector<std::int64_t>(10, 1));
+}
+
+TEST_F(IncludeTest, RoomOfADeletedBlockIsReusedOnlyOnceTheHeaderNamesTheNewLayout) {
+    Write("h.qrx", std::string(32, '\2'));
+    Parse(Include("<file url=\"h.qrx\">" + I32Block("inc1", 0, 4) + I32Block("inc2", 16, 4) +
+                  "</file>"));
+    Open();
+    include->BlockDelete(String(u"inc1"));
+    EXPECT_EQ(Block(u"inc1"), nullptr);
+    EXPECT_EQ(BareOf([&] { include->ValueCountGet(String(u"inc1")); }), 37U);
+    const std::int32_t values[] = {1, 2, 3, 4};
+    const DataCache::ValueArrayVq array(3, 4, const_cast<std::int32_t*>(values), false);
+    String id;
+    include->BlockCreateWithValues(id, &array);
+    EXPECT_NE(Attribute(Block(id.CStr()), u"byteOffset"), "0");
+    include->Commit(100);
+    include->CommitDone();
+    include->BlockCreateWithValues(id, &array);
+    EXPECT_EQ(Attribute(Block(id.CStr()), u"byteOffset"), "0");
+    EXPECT_EQ(Values(u"inc2"), std::vector<std::int64_t>(4, 0x02020202));
 }
 
 TEST_F(IncludeTest, AWriteProtectedOrRefusedBulkFileMakesTheIncludeReadOnly) {
@@ -188,13 +213,18 @@ TEST_F(IncludeTest, AWriteProtectedOrRefusedBulkFileMakesTheIncludeReadOnly) {
     oq::platform::fault::OpenAccessDeniedNth(1);
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(Values(u"inc1"), (std::vector<std::int64_t>{5, 6}));
-    // The same after a block_bm turned the flag on while the group was writable.
-    Parse(Include("<file url=\"h.qrx\">" + I32Block("inc1", 0, 2) +
-                  "<block_bm id=\"inc2\" byteOffset=\"0\" length=\"1\" blockOffset=\"0\" "
-                  "blockSize=\"8\" valueType=\"eInt32Kor\"/></file>"));
-    oq::platform::fault::OpenAccessDeniedNth(1);
+    // The same when a block_bm of an earlier file turned the flag on after the group was made
+    // writable: the later file that refuses writing is opened again read-only.
+    Write("a.qrx", bytes);
+    Parse(
+        Include("<file url=\"a.qrx\"><block_bm id=\"inc2\" byteOffset=\"0\" length=\"1\" "
+                "blockOffset=\"0\" blockSize=\"8\" valueType=\"eInt32Kor\"/></file>"
+                "<file url=\"h.qrx\">" +
+                I32Block("inc1", 0, 2) + "</file>"));
+    oq::platform::fault::OpenAccessDeniedNth(2);
     EXPECT_EQ(Open(), 1);
     EXPECT_EQ(Values(u"inc1"), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(Values(u"inc2"), (std::vector<std::int64_t>{5}));
 }
 
 TEST_F(IncludeTest, TheLaterOfTwoBlocksWithOneIdIsReadAndBothFollowASave) {
@@ -219,7 +249,7 @@ TEST_F(IncludeTest, TheLaterOfTwoBlocksWithOneIdIsReadAndBothFollowASave) {
         offsets.push_back(Attribute(block, u"byteOffset"));
     }
     EXPECT_EQ(offsets, (std::vector<std::string>{"0", "16"}));
-    EXPECT_EQ(Read("h.qrx").size(), 32U);
+    EXPECT_EQ(fs::file_size(dir.Path() / "h.qrx"), 32U);
 }
 
 TEST_F(IncludeTest, ANewBlockOfASingleFileIncludeListsItsFile) {
@@ -242,7 +272,7 @@ TEST_F(IncludeTest, ANewBlockOfASingleFileIncludeListsItsFile) {
     EXPECT_EQ(Attribute(block, u"blockOffset"), "(none)");
     EXPECT_EQ(Attribute(block, u"blockSize"), "(none)");
     EXPECT_EQ(Values(u"inc0"), (std::vector<std::int64_t>{1, 2, 3}));
-    EXPECT_EQ(Read("h.qrx").size(), 6U);
+    EXPECT_EQ(fs::file_size(dir.Path() / "h.qrx"), 6U);
     include->BlockDelete(String(u"inc0"));
     EXPECT_TRUE(include->HasBinaryData());
     EXPECT_EQ(Block(u"inc0"), nullptr);
