@@ -51,8 +51,7 @@ Signed SignedFromText(const Unit* text, const Unit** end, std::uint64_t max) noe
         return static_cast<Signed>(magnitude > max ? max : magnitude);
     }
     // -magnitude in [-max - 1, 0], computed without overflow.
-    return magnitude == 0 ? Signed{0}
-                          : static_cast<Signed>(-static_cast<Signed>(magnitude - 1) - 1);
+    return magnitude == 0 ? Signed{0} : static_cast<Signed>(-static_cast<Signed>(magnitude - 1) - 1);
 }
 
 template <class Unit>
@@ -146,9 +145,7 @@ std::uint32_t TextToUInt32(const char16_t* text, const char16_t** end) noexcept 
     return DigitsToUInt32(text, 10, negative, end);
 }
 
-std::uint32_t Int64ToText(std::int64_t value, char* out) noexcept {
-    return WriteInteger(value, out);
-}
+std::uint32_t Int64ToText(std::int64_t value, char* out) noexcept { return WriteInteger(value, out); }
 std::uint32_t Int64ToText(std::int64_t value, char16_t* out) noexcept {
     return WriteInteger(value, out);
 }

@@ -1,5 +1,7 @@
 #include "model/model_handler.h"
 
+#include <new>
+
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMText.hpp>
@@ -201,7 +203,11 @@ void modelHandler::characters(const XMLCh* const chars, const XMLSize_t length) 
             currentValueItem = currentAttributeItem->ChildValueAdd(kValueElement, chars, count);
             if (currentValueItem == nullptr) OutOfMemory();
         } else {
-            currentValueItem->ValueAppend(chars, count);
+            try {
+                currentValueItem->ValueAppend(chars, count);
+            } catch (const std::bad_alloc&) {
+                OutOfMemory();
+            }
         }
     }
     if (currentMirror != nullptr) {

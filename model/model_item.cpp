@@ -1,5 +1,7 @@
 #include "model/model_item.h"
 
+#include <cstring>
+
 #include <xercesc/sax/AttributeList.hpp>
 
 #include "foundation/text_compare.h"
@@ -36,57 +38,107 @@ void modelItem::operator delete(void* block, const std::nothrow_t&) noexcept {
     oq::platform::Free(block);
 }
 
-modelItem::modelItem(const char16_t* name, const xercesc::AttributeList* attributes) : name(name) {
-    const XMLSize_t count = attributes != nullptr ? attributes->getLength() : 0;
-    if (count == 0) return;
-    std::uint32_t total = 0;
-    for (XMLSize_t index = 0; index < count; ++index) {
-        total += Length(LocalPart(attributes->getName(index))) + 1;
-        const char16_t* value = attributes->getValue(index);
-        total += (value != nullptr ? Length(value) : 0) + 1;
+modelItem::Block* modelItem::BlockMake(std::uint32_t count, std::uint32_t units) {
+    static_assert(alignof(Entry) <= alignof(Block) && sizeof(Block) % alignof(Entry) == 0);
+    const std::size_t bytes =
+        sizeof(Block) + count * sizeof(Entry) + static_cast<std::size_t>(units) * sizeof(char16_t);
+    auto* made = static_cast<Block*>(oq::platform::Alloc(bytes));
+    if (made == nullptr) throw std::bad_alloc();
+    made->count = count;
+    made->units = units;
+    return made;
+}
+
+modelItem::modelItem(const char16_t* name, const xercesc::AttributeList* attributes) {
+    if (name == nullptr) name = u"";
+    const auto count =
+        static_cast<std::uint32_t>(attributes != nullptr ? attributes->getLength() : 0);
+    // The keys and values of the usual few attributes are looked up once.
+    struct Text {
+        const char16_t* units;
+        std::uint32_t length;
+    };
+    constexpr std::uint32_t kKept = 16;
+    Text keys[kKept];
+    Text values[kKept];
+    const auto key = [&](std::uint32_t index) {
+        if (index < kKept) return keys[index];
+        const char16_t* units = LocalPart(attributes->getName(index));
+        return Text{units, Length(units)};
+    };
+    const auto value = [&](std::uint32_t index) {
+        if (index < kKept) return values[index];
+        const char16_t* units = attributes->getValue(index);
+        if (units == nullptr) units = u"";
+        return Text{units, Length(units)};
+    };
+    const std::uint32_t nameLength = Length(name);
+    std::uint32_t total = nameLength + 1;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        if (index < kKept) {
+            const char16_t* keyUnits = LocalPart(attributes->getName(index));
+            keys[index] = Text{keyUnits, Length(keyUnits)};
+            const char16_t* valueUnits = attributes->getValue(index);
+            if (valueUnits == nullptr) valueUnits = u"";
+            values[index] = Text{valueUnits, Length(valueUnits)};
+        }
+        total += key(index).length + value(index).length + 2;
     }
-    texts = oq::rgo::String(total, u'\0');
-    entries.reserve(count);
-    char16_t* const buffer = texts.Begin();
-    std::uint32_t at = 0;
-    for (XMLSize_t index = 0; index < count; ++index) {
-        const char16_t* key = LocalPart(attributes->getName(index));
-        const char16_t* value = attributes->getValue(index);
-        if (value == nullptr) value = u"";
-        Entry entry{at, Length(key), 0};
-        for (std::uint32_t unit = 0; unit < entry.keyLength; ++unit) buffer[at++] = key[unit];
-        buffer[at++] = 0;
-        entry.value = at;
-        while (*value != 0) buffer[at++] = *value++;
-        buffer[at++] = 0;
-        entries.push_back(entry);
+    block = BlockMake(count, total);
+    char16_t* const units = Units();
+    std::memcpy(units, name, (nameLength + 1) * sizeof(char16_t));
+    std::uint32_t at = nameLength + 1;
+    Entry* entry = Entries();
+    for (std::uint32_t index = 0; index < count; ++index, ++entry) {
+        const Text k = key(index);
+        const Text v = value(index);
+        entry->key = at;
+        entry->keyLength = k.length;
+        std::memcpy(units + at, k.units, k.length * sizeof(char16_t));
+        at += k.length;
+        units[at++] = 0;
+        entry->value = at;
+        std::memcpy(units + at, v.units, v.length * sizeof(char16_t));
+        at += v.length;
+        units[at++] = 0;
     }
 }
 
-modelItem::modelItem(const char16_t* name, const char16_t* value, std::uint32_t length)
-    : name(name) {
-    const std::uint32_t nameLength = this->name.Length();
-    texts = oq::rgo::String(nameLength + 1 + length + 1, u'\0');
-    char16_t* const buffer = texts.Begin();
-    this->name.Copy(buffer, nameLength);
-    for (std::uint32_t unit = 0; unit < length; ++unit) buffer[nameLength + 1 + unit] = value[unit];
-    entries.push_back(Entry{0, nameLength, nameLength + 1});
+modelItem::modelItem(const char16_t* name, const char16_t* value, std::uint32_t length) {
+    if (name == nullptr) name = u"";
+    const std::uint32_t nameLength = Length(name);
+    // The name, then the key (the name again) and the value.
+    block = BlockMake(1, 2 * (nameLength + 1) + length + 1);
+    char16_t* const units = Units();
+    for (std::uint32_t unit = 0; unit <= nameLength; ++unit) {
+        units[unit] = name[unit];
+        units[nameLength + 1 + unit] = name[unit];
+    }
+    const std::uint32_t valueAt = 2 * (nameLength + 1);
+    for (std::uint32_t unit = 0; unit < length; ++unit) units[valueAt + unit] = value[unit];
+    units[valueAt + length] = 0;
+    Entries()[0] = Entry{nameLength + 1, nameLength, valueAt};
 }
 
 modelItem::~modelItem() {
     for (modelItem* child : children) delete child;
+    oq::platform::Free(block);
+}
+
+const char16_t* modelItem::NameText() const noexcept {
+    return Units();
 }
 
 const modelItem::Entry* modelItem::Find(const char16_t* key) const {
     if (key == nullptr) key = u"";
     const std::uint32_t keyLength = Length(key);
-    const char16_t* const buffer = texts.CStr();
+    const char16_t* const units = Units();
     // From the back: the later of two equal keys wins. An exact match is the quick test.
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const char16_t* stored = buffer + entry->key;
+    for (const Entry* entry = Entries() + block->count; entry-- != Entries();) {
+        const char16_t* stored = units + entry->key;
         if ((entry->keyLength == keyLength && TextIs(stored, key)) ||
             oq::rgo::CompareNoCase(stored, stored + entry->keyLength, key, key + keyLength) == 0) {
-            return &*entry;
+            return entry;
         }
     }
     return nullptr;
@@ -98,27 +150,37 @@ oq::rgo::String modelItem::AttributeGet(const char16_t* key) const {
 
 const char16_t* modelItem::AttributeText(const char16_t* key) const {
     const Entry* entry = Find(key);
-    return entry != nullptr ? texts.CStr() + entry->value : u"";
+    return entry != nullptr ? Units() + entry->value : u"";
 }
 
 modelItem* modelItem::ChildKeep(modelItem* child) {
     if (child == nullptr) return nullptr;
     try {
+        // An entity item gets one child per attribute: start with room for a few.
+        if (children.empty()) children.reserve(8);
         children.push_back(child);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         delete child;
-        throw;
+        return nullptr;
     }
     return child;
 }
 
 modelItem* modelItem::ChildAdd(const char16_t* name, const xercesc::AttributeList* attributes) {
-    return ChildKeep(new (std::nothrow) modelItem(name, attributes));
+    try {
+        return ChildKeep(new (std::nothrow) modelItem(name, attributes));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 modelItem* modelItem::ChildValueAdd(const char16_t* name, const char16_t* text,
                                     std::uint32_t length) {
-    return ChildKeep(new (std::nothrow) modelItem(name, text, length));
+    try {
+        return ChildKeep(new (std::nothrow) modelItem(name, text, length));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 modelItem* modelItem::ChildValueAdd(const char16_t* name, const char16_t* text) {
@@ -127,12 +189,19 @@ modelItem* modelItem::ChildValueAdd(const char16_t* name, const char16_t* text) 
 }
 
 void modelItem::ValueAppend(const char16_t* text, std::uint32_t length) {
-    if (entries.empty() || length == 0) return;
-    // The value of the item's own name is the last text of the buffer.
-    oq::rgo::String joined(texts.CStr(), texts.Length() - 1);
-    joined.Append(text, length);
-    joined += u'\0';
-    texts.Swap(joined);
+    if (block->count == 0 || length == 0) return;
+    // The value of the last entry is the last text of the block.
+    const std::uint32_t units = block->units;
+    Block* grown = BlockMake(block->count, units + length);
+    const std::size_t kept =
+        sizeof(Block) + block->count * sizeof(Entry) + (units - 1) * sizeof(char16_t);
+    std::memcpy(grown, block, kept);
+    grown->units = units + length;
+    oq::platform::Free(block);
+    block = grown;
+    char16_t* const at = Units() + units - 1;
+    for (std::uint32_t unit = 0; unit < length; ++unit) at[unit] = text[unit];
+    at[length] = 0;
 }
 
 }  // namespace QRV

@@ -20,7 +20,8 @@ namespace QRV {
 
 class modelItem {
   public:
-    // Every attribute of the list (null: none) under the local part of its name.
+    // Every attribute of the list (null: none) under the local part of its name. The
+    // constructors throw std::bad_alloc when no memory is left.
     modelItem(const char16_t* name, const xercesc::AttributeList* attributes);
     // One attribute: key = the item's own name, value = `value` (`length` units).
     modelItem(const char16_t* name, const char16_t* value, std::uint32_t length);
@@ -35,7 +36,9 @@ class modelItem {
     static void operator delete(void* block) noexcept;
     static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
-    const oq::rgo::String& NameGet() const noexcept { return name; }
+    oq::rgo::String NameGet() const { return oq::rgo::String(NameText()); }
+    // The name without a copy.
+    const char16_t* NameText() const noexcept;
     std::uint32_t ChildCount() const noexcept {
         return static_cast<std::uint32_t>(children.size());
     }
@@ -55,22 +58,32 @@ class modelItem {
     modelItem* ChildValueAdd(const char16_t* name, const char16_t* text, std::uint32_t length);
     modelItem* ChildValueAdd(const char16_t* name, const char16_t* text);
     // Appends `length` units to the value of the item's own name (one more piece of a value's
-    // character data).
+    // character data); throws std::bad_alloc when no memory is left.
     void ValueAppend(const char16_t* text, std::uint32_t length);
 
   private:
     struct Entry {
-        std::uint32_t key;  // offsets into `texts`, each text ending in a 0 unit
+        std::uint32_t key;  // offsets into the units, each text ending in a 0 unit
         std::uint32_t keyLength;
         std::uint32_t value;
     };
+    // One block of the platform's allocator: the entry count, the entries, then the units of
+    // the name, each key and each value, each followed by a 0 unit.
+    struct Block {
+        std::uint32_t count;
+        std::uint32_t units;
+    };
+    static Block* BlockMake(std::uint32_t count, std::uint32_t units);
+    const Entry* Entries() const noexcept { return reinterpret_cast<const Entry*>(block + 1); }
+    Entry* Entries() noexcept { return reinterpret_cast<Entry*>(block + 1); }
+    const char16_t* Units() const noexcept {
+        return reinterpret_cast<const char16_t*>(Entries() + block->count);
+    }
+    char16_t* Units() noexcept { return reinterpret_cast<char16_t*>(Entries() + block->count); }
     const Entry* Find(const char16_t* key) const;
     modelItem* ChildKeep(modelItem* child);
 
-    oq::rgo::String name;
-    // Keys and values, one after another, each followed by a 0 unit: one buffer per item.
-    oq::rgo::String texts;
-    std::vector<Entry> entries;
+    Block* block = nullptr;
     std::vector<modelItem*> children;
 };
 

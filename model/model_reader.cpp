@@ -35,6 +35,13 @@ bool Contains(const String& text, const char16_t* part) {
     return whole.find(part) != std::u16string_view::npos;
 }
 
+// Only blanks, tabs and line ends: a text of no values.
+bool Blank(const char16_t* text) {
+    for (; text != nullptr && *text != 0; ++text)
+        if (*text != u' ' && *text != u'\t' && *text != u'\n' && *text != u'\r') return false;
+    return true;
+}
+
 }  // namespace
 
 PendingInverse::PendingInverse(DataCache::IAttributeVq* relation, const String& targetName,
@@ -99,6 +106,8 @@ void modelReader::ModelParse(modelHandler& handler) {
     parser.setDoSchema(false);
     parser.setValidationSchemaFullChecking(false);
     oq::xml::LocalFileInputSource source(file.CStr(), file.CStr());
+    // Active from the first step on; the end of `model` or of the document stops it.
+    continueFlag = true;
     try {
         ModelParseProgressive(parser, source, *this);
     } catch (const xercesc::IOException&) {
@@ -400,8 +409,11 @@ void modelReader::DefaultValueSet(DataCache::IEntityVq* entity, const modelItem&
                                   DataCache::IEnumerationVq* enumeration) {
     const char16_t* text = item.ChildGet(0)->AttributeText(kValueElement);
     codec.ValuesReadAll(text, nullptr, type, values);
+    // A value array the host's memory cannot hold comes back empty: that default would be lost.
+    if (type == 8 ? values.CountGet() != 1 : values.CountGet() == 0 && !Blank(text))
+        DataCache::ErrorCodeThrow(DataCache::cErrOutOfMemory);
     if (enumeration == nullptr) return;
-    const String written = values.CountGet() > 0 ? values.StringGet() : String();
+    const String written = values.StringGet();
     try {
         values = enumeration->ItemTextGet(written.CStr());
     } catch (const DataCache::cErrCodeVq& code) {
@@ -422,6 +434,7 @@ void modelReader::DefaultValueSet(DataCache::IEntityVq* entity, const modelItem&
             << u"\" at the entity \"" << entity->NameGet() << u"\" has an invalid default value \""
             << written << u"\"." << u" The available values are: " << names << u".\n";
     }
+    if (values.CountGet() != 1) DataCache::ErrorCodeThrow(DataCache::cErrOutOfMemory);
 }
 
 void modelReader::InversesSet() {

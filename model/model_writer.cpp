@@ -233,6 +233,9 @@ void modelWriter::DefaultValueWrite(DataCache::IAttributeVq* attribute,
     }
     DataCache::ValueRecordVq record(attribute, 1, defaults.CountGet());
     record.ValuesGet() = defaults;
+    // A copy the host's memory could not hold comes back empty: the default would be lost.
+    if (record.ValuesGet().CountGet() != defaults.CountGet())
+        DataCache::ErrorCodeThrow(DataCache::cErrOutOfMemory);
     codec.ValuesWriteFromAttr(valueElement, record);
 }
 

@@ -26,69 +26,101 @@ namespace {
 
 using oq::rgo::String;
 
-constexpr char16_t kLineEnd[] = u"\r\n";
+constexpr char kLineEnd[] = "\r\n";
 // Guesses of the text one definition takes, so that the sections grow seldom.
 constexpr std::size_t kEntityTextGuess = 2048;
 constexpr std::size_t kEnumerationTextGuess = 512;
 
-void Indent(std::u16string& section, std::uint32_t level) {
-    section.append(2 * level, u' ');
+void Indent(std::string& section, std::uint32_t level) {
+    section.append(2 * level, ' ');
+}
+
+// ASCII markup of the document's own.
+void Ascii(std::string& section, const char16_t* text) {
+    for (; *text != 0; ++text) section += static_cast<char>(*text);
 }
 
 // An attribute value: units XML forbids become '_', then the markup characters and the white
-// space that attribute normalisation would change are written as references.
-void ValueAppend(std::u16string& section, const char16_t* text) {
+// space that attribute normalisation would change are written as references, in UTF-8.
+void ValueAppend(std::string& section, const char16_t* text) {
+    if (text == nullptr) return;
+    bool plain = true;
+    for (const char16_t* at = text; *at != 0; ++at) {
+        if (*at < 0x20 || *at >= 0x80) {
+            plain = false;
+            break;
+        }
+    }
     String storage;
-    for (const char16_t* at = oq::xml::XmlTextSanitize(text, storage); *at != 0; ++at) {
+    const char16_t* units = text;
+    if (!plain) units = oq::xml::XmlTextSanitize(text, storage);
+    const char16_t* run = nullptr;  // a run of units outside ASCII, encoded in one conversion
+    for (const char16_t* at = units;; ++at) {
+        if (*at >= 0x80) {
+            if (run == nullptr) run = at;
+            continue;
+        }
+        if (run != nullptr) {
+            const int length = static_cast<int>(at - run);
+            const std::size_t start = section.size();
+            section.resize(start + 3 * static_cast<std::size_t>(length));
+            const int written = oq::platform::ToNarrow(oq::platform::kCodePageUtf8, run, length,
+                                                       section.data() + start, 3 * length);
+            if (written <= 0) DataCache::ErrorCodeThrow(DataCache::cErrInternal);
+            section.resize(start + static_cast<std::size_t>(written));
+            run = nullptr;
+        }
         switch (*at) {
+            case 0:
+                return;
             case u'&':
-                section += u"&amp;";
+                section += "&amp;";
                 break;
             case u'<':
-                section += u"&lt;";
+                section += "&lt;";
                 break;
             case u'>':
-                section += u"&gt;";
+                section += "&gt;";
                 break;
             case u'"':
-                section += u"&quot;";
+                section += "&quot;";
                 break;
             case u'\t':
-                section += u"&#x9;";
+                section += "&#x9;";
                 break;
             case u'\n':
-                section += u"&#xA;";
+                section += "&#xA;";
                 break;
             case u'\r':
-                section += u"&#xD;";
+                section += "&#xD;";
                 break;
             default:
-                section += *at;
+                section += static_cast<char>(*at);
                 break;
         }
     }
 }
 
-void AttributeAppend(std::u16string& section, const char16_t* name, const char16_t* value) {
-    section += u' ';
-    section += name;
-    section += u"=\"";
+void AttributeAppend(std::string& section, const char16_t* name, const char16_t* value) {
+    section += ' ';
+    Ascii(section, name);
+    section += "=\"";
     ValueAppend(section, value);
-    section += u'"';
+    section += '"';
 }
 
 // "<name" at the level's indent; the caller adds attributes and the end of the tag.
-void TagOpen(std::u16string& section, std::uint32_t level, const char16_t* name) {
+void TagOpen(std::string& section, std::uint32_t level, const char16_t* name) {
     Indent(section, level);
-    section += u'<';
-    section += name;
+    section += '<';
+    Ascii(section, name);
 }
 
-void TagClose(std::u16string& section, std::uint32_t level, const char16_t* name) {
+void TagClose(std::string& section, std::uint32_t level, const char16_t* name) {
     Indent(section, level);
-    section += u"</";
-    section += name;
-    section += u'>';
+    section += "</";
+    Ascii(section, name);
+    section += '>';
     section += kLineEnd;
 }
 
@@ -199,7 +231,7 @@ schemaCreator::schemaCreator(UriResolver* resolver, DataCache::IModelVq* model,
 
 schemaCreator::~schemaCreator() = default;
 
-void schemaCreator::ElementAdd(std::u16string& section, std::uint32_t level, const char16_t* name,
+void schemaCreator::ElementAdd(std::string& section, std::uint32_t level, const char16_t* name,
                                const char16_t* type, const char16_t* minOccurs,
                                const char16_t* maxOccurs, const char16_t* form) {
     TagOpen(section, level, u"xsd:element");
@@ -208,7 +240,7 @@ void schemaCreator::ElementAdd(std::u16string& section, std::uint32_t level, con
     AttributeAppend(section, u"minOccurs", minOccurs);
     AttributeAppend(section, u"maxOccurs", maxOccurs);
     AttributeAppend(section, u"form", form);
-    section += u"/>";
+    section += "/>";
     section += kLineEnd;
 }
 
@@ -222,26 +254,26 @@ void schemaCreator::SchemaInit() {
     const String location = domHelper::PathToUri(basePath);
 
     schemaElement.reserve(1024);
-    schemaElement += u"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>";
+    schemaElement += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>";
     schemaElement += kLineEnd;
     TagOpen(schemaElement, 0, u"xsd:schema");
     AttributeAppend(schemaElement, u"xmlns:xsd", xercesc::SchemaSymbols::fgURI_SCHEMAFORSCHEMA);
     AttributeAppend(schemaElement, u"xmlns:kor", DataCache::kSchemaNamespace);
     AttributeAppend(schemaElement, u"targetNamespace", DataCache::kSchemaNamespace);
-    schemaElement += u'>';
+    schemaElement += '>';
     schemaElement += kLineEnd;
     TagOpen(schemaElement, 1, u"xsd:include");
     AttributeAppend(schemaElement, u"schemaLocation", location.CStr());
-    schemaElement += u"/>";
+    schemaElement += "/>";
     schemaElement += kLineEnd;
     TagOpen(schemaElement, 1, u"xsd:complexType");
     AttributeAppend(schemaElement, u"name", u"t_data");
-    schemaElement += u'>';
+    schemaElement += '>';
     schemaElement += kLineEnd;
     TagOpen(schemaElement, 2, u"xsd:choice");
     AttributeAppend(schemaElement, u"minOccurs", u"0");
     AttributeAppend(schemaElement, u"maxOccurs", u"unbounded");
-    schemaElement += u'>';
+    schemaElement += '>';
     schemaElement += kLineEnd;
 }
 
@@ -270,21 +302,21 @@ void schemaCreator::EnumerationTypeAdd(DataCache::IEnumerationVq* enumeration) {
     const String name = enumeration->NameGet();
     TagOpen(types, 1, u"xsd:simpleType");
     AttributeAppend(types, u"name", name.CStr());
-    types += u'>';
+    types += '>';
     types += kLineEnd;
     TagOpen(types, 2, u"xsd:restriction");
     AttributeAppend(types, u"base", u"xsd:string");
     const std::int32_t items = enumeration->ItemCount();
     if (items <= 0) {
-        types += u"/>";
+        types += "/>";
         types += kLineEnd;
     } else {
-        types += u'>';
+        types += '>';
         types += kLineEnd;
         for (std::int32_t index = 0; index < items; ++index) {
             TagOpen(types, 3, u"xsd:enumeration");
             AttributeAppend(types, u"value", enumeration->ItemNameGet(index).CStr());
-            types += u"/>";
+            types += "/>";
             types += kLineEnd;
         }
         TagClose(types, 2, u"xsd:restriction");
@@ -293,10 +325,10 @@ void schemaCreator::EnumerationTypeAdd(DataCache::IEnumerationVq* enumeration) {
 
     TagOpen(types, 1, u"xsd:complexType");
     AttributeAppend(types, u"name", ListComplexTypeNameGet(name).c_str());
-    types += u'>';
+    types += '>';
     types += kLineEnd;
     TagOpen(types, 2, u"xsd:sequence");
-    types += u'>';
+    types += '>';
     types += kLineEnd;
     const std::u16string itemType = u"kor:" + std::u16string(name.Begin(), name.End());
     ElementAdd(types, 3, u"s", itemType.c_str(), u"0", u"unbounded", u"unqualified");
@@ -308,10 +340,10 @@ void schemaCreator::EntityTypeAdd(DataCache::IEntityVq* entity) {
     const String name = entity->NameGet();
     TagOpen(types, 1, u"xsd:complexType");
     AttributeAppend(types, u"name", name.CStr());
-    types += u'>';
+    types += '>';
     types += kLineEnd;
     TagOpen(types, 2, u"xsd:all");
-    types += u'>';
+    types += '>';
     types += kLineEnd;
     const std::int32_t attributes = entity->AttributeCount();
     for (std::int32_t index = 0; index < attributes; ++index) {
@@ -330,7 +362,7 @@ void schemaCreator::EntityTypeAdd(DataCache::IEntityVq* entity) {
     AttributeAppend(types, u"name", u"id");
     AttributeAppend(types, u"type", u"xsd:ID");
     AttributeAppend(types, u"use", u"required");
-    types += u"/>";
+    types += "/>";
     types += kLineEnd;
     TagClose(types, 1, u"xsd:complexType");
 }
@@ -349,23 +381,23 @@ void schemaCreator::AttributeElementAdd(DataCache::IAttributeVq* attribute) {
     AttributeAppend(types, u"minOccurs", optional ? u"0" : u"1");
     AttributeAppend(types, u"maxOccurs", u"1");
     if (attribute->ExternalGet() != 0) {
-        types += u'>';
+        types += '>';
         types += kLineEnd;
         TagOpen(types, 4, u"xsd:complexType");
-        types += u'>';
+        types += '>';
         types += kLineEnd;
         TagOpen(types, 5, u"xsd:simpleContent");
-        types += u'>';
+        types += '>';
         types += kLineEnd;
         TagOpen(types, 6, u"xsd:extension");
         AttributeAppend(types, u"base", u"kor:t_shortList");
-        types += u'>';
+        types += '>';
         types += kLineEnd;
         TagOpen(types, 7, u"xsd:attribute");
         AttributeAppend(types, u"form", u"unqualified");
         AttributeAppend(types, u"name", u"external");
         AttributeAppend(types, u"type", u"xsd:string");
-        types += u"/>";
+        types += "/>";
         types += kLineEnd;
         TagClose(types, 6, u"xsd:extension");
         TagClose(types, 5, u"xsd:simpleContent");
@@ -375,7 +407,7 @@ void schemaCreator::AttributeElementAdd(DataCache::IAttributeVq* attribute) {
     }
     const std::u16string type = AttributeTypeNameGet(attribute, max);
     if (!type.empty()) AttributeAppend(types, u"type", type.c_str());
-    types += u"/>";
+    types += "/>";
     types += kLineEnd;
 }
 
@@ -402,21 +434,14 @@ void schemaCreator::SequenceTypesAdd() {
 }
 
 void schemaCreator::SchemaWrite(const String& path) {
-    std::u16string document;
-    document.reserve(schemaElement.size() + dataChoice.size() + types.size() + 128);
-    document += schemaElement;
-    document += dataChoice;
-    TagClose(document, 2, u"xsd:choice");
-    TagClose(document, 1, u"xsd:complexType");
-    document += types;
-    TagClose(document, 0, u"xsd:schema");
-
-    const int length = static_cast<int>(document.size());
-    std::string bytes(document.size() * 3, '\0');
-    const int written = oq::platform::ToNarrow(oq::platform::kCodePageUtf8, document.data(), length,
-                                               bytes.data(), static_cast<int>(bytes.size()));
-    if (written <= 0) DataCache::ErrorCodeThrow(DataCache::cErrInternal);
-    bytes.resize(static_cast<std::size_t>(written));
+    std::string bytes;
+    bytes.reserve(schemaElement.size() + dataChoice.size() + types.size() + 128);
+    bytes += schemaElement;
+    bytes += dataChoice;
+    TagClose(bytes, 2, u"xsd:choice");
+    TagClose(bytes, 1, u"xsd:complexType");
+    bytes += types;
+    TagClose(bytes, 0, u"xsd:schema");
 
     namespace code = oq::util::file::code;
     oq::rgo::osdep::FileReplacement replacement;

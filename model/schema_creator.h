@@ -43,7 +43,7 @@ class schemaCreator {
     void SequenceTypesAdd();
     // `xsd:element` with name, type (none when null), minOccurs, maxOccurs and form, in that
     // order.
-    static void ElementAdd(std::u16string& section, std::uint32_t level, const char16_t* name,
+    static void ElementAdd(std::string& section, std::uint32_t level, const char16_t* name,
                            const char16_t* type, const char16_t* minOccurs,
                            const char16_t* maxOccurs, const char16_t* form);
     // The type of an attribute's element: the list type when max is not 1.
@@ -51,12 +51,13 @@ class schemaCreator {
                                                std::int64_t max);
     static std::u16string ListComplexTypeNameGet(const oq::rgo::String& enumerationName);
 
-    // The root's start tag, the include and the start of `t_data` up to its choice.
-    std::u16string schemaElement;
+    // The sections in UTF-8. The root's start tag, the include and the start of `t_data` up to
+    // its choice.
+    std::string schemaElement;
     // The element declarations of `t_data`'s choice.
-    std::u16string dataChoice;
+    std::string dataChoice;
     // The enumeration types, then the entity types.
-    std::u16string types;
+    std::string types;
     oq::rgo::String baseModelUri;
     DataCache::InterfaceHolder<UriResolver> resolver;
 };

@@ -35,18 +35,14 @@ Model::Model(Tree& tree, ModelKind kind, const char16_t* name, const char16_t* n
 
 DataCache::HRESULT Model::QueryInterface(const DataCache::GUID& iid, void** out) {
     if (iid == DataCache::IID_IKorInfoVq)
-        return DataCache::QueryAnswer(static_cast<DataCache::IKorInfoVq*>(this), !tree_.infoRefused,
-                                      out);
+        return DataCache::QueryAnswer(static_cast<DataCache::IKorInfoVq*>(this),
+                                      !tree_.infoRefused, out);
     return DataCache::QueryAnswer(static_cast<DataCache::IModelVq*>(this),
                                   iid == DataCache::IID_IUnknown, out);
 }
 
-std::uint32_t Model::AddRef() {
-    return Counted<DataCache::IModelVq>::AddRef();
-}
-std::uint32_t Model::Release() {
-    return Counted<DataCache::IModelVq>::Release();
-}
+std::uint32_t Model::AddRef() { return Counted<DataCache::IModelVq>::AddRef(); }
+std::uint32_t Model::Release() { return Counted<DataCache::IModelVq>::Release(); }
 
 bool Model::Sees(const Model& definer) const {
     if (&definer == this || IsRoot() || definer.IsBase()) return true;
@@ -142,7 +138,8 @@ Enumeration* Model::EnumerationGetByName(const char16_t* name) {
 Enumeration* Model::EnumerationCreate(const char16_t* name) {
     tree_.CreationCheck();
     if (name == nullptr || *name == 0) ErrorCodeThrow(DataCache::cErrEnumerationNotFound);
-    if (tree_.enumerationByName.count(View(name)) != 0) ErrorCodeThrow(DataCache::cErrEntityExists);
+    if (tree_.enumerationByName.count(View(name)) != 0)
+        ErrorCodeThrow(DataCache::cErrEntityExists);
     tree_.enumerations.push_back(std::make_unique<Enumeration>(tree_, *this, name));
     Enumeration* enumeration = tree_.enumerations.back().get();
     tree_.LayoutChanged();
@@ -154,8 +151,8 @@ void Model::BaseModelAdd(const char16_t* uri, const char16_t*) {
     if (tree_.base != nullptr) return;
     if (!oq::rgo::String(DataCache::kBaseModelUri).EqualNoCase(uri != nullptr ? uri : u""))
         ErrorCodeThrow(DataCache::cErrIllegalNamespace);
-    tree_.models.push_back(
-        std::make_unique<Model>(tree_, ModelKind::Base, u"base", DataCache::kBaseModelUri));
+    tree_.models.push_back(std::make_unique<Model>(tree_, ModelKind::Base, u"base",
+                                                   DataCache::kBaseModelUri));
     Model* base = tree_.models.back().get();
     tree_.LayoutChanged();
     tree_.base = base;
@@ -195,21 +192,13 @@ bool Model::BaseModelHas(const char16_t* uri) {
     return tree_.base != nullptr && tree_.base->uri_.EqualNoCase(uri != nullptr ? uri : u"");
 }
 
-std::int32_t Model::IncludedModelCount() {
-    return static_cast<std::int32_t>(included_.size());
-}
+std::int32_t Model::IncludedModelCount() { return static_cast<std::int32_t>(included_.size()); }
 
-Model* Model::IncludedModelGet(std::int32_t index) {
-    return At(included_, index);
-}
+Model* Model::IncludedModelGet(std::int32_t index) { return At(included_, index); }
 
-oq::rgo::String Model::NamespaceUriGet() {
-    return uri_;
-}
+oq::rgo::String Model::NamespaceUriGet() { return uri_; }
 
-oq::rgo::String Model::ModelDirectoryGet() {
-    return tree_.root->directory_;
-}
+oq::rgo::String Model::ModelDirectoryGet() { return tree_.root->directory_; }
 
 Model& Model::NamespaceUriSet(const char16_t* uri) {
     uri_ = uri != nullptr ? uri : u"";
@@ -235,12 +224,8 @@ void Model::CreateFailNext(std::int32_t n, std::uint32_t code) noexcept {
     tree_.createFaultCode = static_cast<DataCache::cErrCodeVq>(code);
 }
 
-void Model::IncludeDeclineSet(IncludeDecline decline) noexcept {
-    tree_.includeDecline = decline;
-}
+void Model::IncludeDeclineSet(IncludeDecline decline) noexcept { tree_.includeDecline = decline; }
 
-void Model::InfoRefuse(bool refuse) noexcept {
-    tree_.infoRefused = refuse;
-}
+void Model::InfoRefuse(bool refuse) noexcept { tree_.infoRefused = refuse; }
 
 }  // namespace testhost

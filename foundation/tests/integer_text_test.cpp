@@ -16,27 +16,18 @@ struct IntCase {
 };
 
 // The wide twin of an ASCII text.
-std::u16string Wide(const char* text) {
-    return std::u16string(text, text + std::char_traits<char>::length(text));
-}
+std::u16string Wide(const char* text) { return std::u16string(text, text + std::char_traits<char>::length(text)); }
 
 TEST(TextToInt32, SaturatesAndStopsAtTheFirstOtherCharacter) {
     const IntCase<std::int32_t> cases[] = {
-        {"3000000000", INT32_MAX},
-        {"-3000000000", INT32_MIN},
-        {"2147483647", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"2147483648", INT32_MAX},
-        {"-2147483647", -2147483647},
+        {"3000000000", INT32_MAX},       {"-3000000000", INT32_MIN},
+        {"2147483647", INT32_MAX},       {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MAX},       {"-2147483647", -2147483647},
         {"99999999999999999999999", INT32_MAX},
-        {"+12x", 12},
-        {" \t\n\v\f\r-7", -7},
-        {"x", 0},
-        {"", 0},
-        {"-", 0},
-        {"+-1", 0},
-        {"- 1", 0},
-        {"007", 7},
+        {"+12x", 12},                    {" \t\n\v\f\r-7", -7},
+        {"x", 0},                        {"", 0},
+        {"-", 0},                        {"+-1", 0},
+        {"- 1", 0},                      {"007", 7},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextToInt32(c.text), c.expect) << c.text;
@@ -48,14 +39,10 @@ TEST(TextToInt32, SaturatesAndStopsAtTheFirstOtherCharacter) {
 
 TEST(TextToInt64, Saturates) {
     const IntCase<std::int64_t> cases[] = {
-        {"9223372036854775807", INT64_MAX},
-        {"9223372036854775808", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN},
-        {"-9223372036854775809", INT64_MIN},
-        {"-1", -1},
-        {"4294967296", 4294967296},
-        {"  +123456789012", 123456789012},
-        {"abc", 0},
+        {"9223372036854775807", INT64_MAX},   {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},  {"-9223372036854775809", INT64_MIN},
+        {"-1", -1},                           {"4294967296", 4294967296},
+        {"  +123456789012", 123456789012},    {"abc", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TextToInt64(c.text), c.expect) << c.text;

@@ -19,6 +19,7 @@
 #include "host/error_code_throw.h"
 #include "host/error_handler.h"
 #include "host/interfaces/namespace_base.h"
+#include "host/log.h"
 #include "host/tests/xerces_fixture.h"
 #include "host/xml_entity_guard.h"
 #include "host/xml_local_source.h"
@@ -28,6 +29,7 @@
 #include "model/tests/model_test_util.h"
 #include "model/uri_resolver.h"
 #include "platform/alloc.h"
+#include "platform/debug_output.h"
 #include "platform/testing/fault_sweep.h"
 #include "platform/testing/temp_dir.h"
 #include "testhost/root_model.h"
@@ -102,6 +104,9 @@ class RecordingReader final : public QRV::IModelReader {
 // A temporary folder with a model directory "models/" and the files of one test.
 struct ModelFiles {
     ModelFiles() {
+        // The log writes to the debugger channel only, captured.
+        oq::platform::DebugOutputCaptureSet(&logLines);
+        log.OutputMaskSet(DataCache::Logging::kOutputDebugger);
         std::filesystem::create_directories(temp.Path() / "models");
         std::u16string directory = temp.Wide("models");
         directory += oq::platform::kNativeSeparator;
@@ -143,9 +148,13 @@ struct ModelFiles {
         for (const String& uri : handler.IncludeUrisGet()) includeUris.push_back(Std(uri));
     }
 
+    ~ModelFiles() { oq::platform::DebugOutputCaptureSet(nullptr); }
+
     oq::testing::TempDir temp;
     testhost::RootModel root;
-    QRV::ErrorHandler errors{nullptr};
+    std::u16string logLines;
+    DataCache::Logging::ILogImp log{String(), 0};
+    QRV::ErrorHandler errors{&log};
     RecordingReader reader{*root};
     bool contentSeen = false;
     std::vector<std::u16string> includeUris;
@@ -281,6 +290,12 @@ TEST(ModelHandler, BrokenIncludes) {
         const auto caught = HostValueOf([&] { files.Read("m.xml"); });
         EXPECT_EQ(caught.code, c.code);
         EXPECT_EQ(caught.text, c.code == 80 ? u"Data model \"i.xml\" not found!" : invalid);
+        if (c.code == 42) {
+            // The parser's report names the included file.
+            EXPECT_NE(files.logLines.find(u"i.xml("), std::u16string::npos)
+                << Narrow(files.logLines);
+            EXPECT_NE(files.logLines.find(u"fatal error"), std::u16string::npos);
+        }
     }
 }
 

@@ -333,7 +333,10 @@ TEST(UriResolver, VariantFilesAndNamesInAnyCase) {
                       models.Native("DataModels/Pelvor/Report/1_0/Pelvor_Report_1_0a.xml").c_str()),
               0)
         << Narrow(found);
-    EXPECT_EQ(found.substr(0, models.Native("DataModels").size()), models.Native("DataModels"));
+    if constexpr (oq::platform::kNativePathStyle == PathStyle::Posix) {
+        // The names as the tree spells them (Windows opens the URI's spelling itself).
+        EXPECT_EQ(found, models.Native("DataModels/Pelvor/Report/1_0/Pelvor_Report_1_0a.xml"));
+    }
 
     // A name spelled as the URI spells it wins over another spelling.
     models.Touch("DataModels/KOR/1_0/KOR_1_0.xml");
