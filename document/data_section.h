@@ -8,9 +8,9 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "bulk/include.h"
 #include "codec/xml_attribute.h"
 #include "document/data_interfaces.h"
-#include "document/include_interface.h"
 #include "document/inst_node_cache.h"
 #include "host/log.h"
 

@@ -26,7 +26,8 @@ void ToData::ValueRead(xercesc::DOMElement* valueElement, DataCache::IAttributeV
         const oq::rgo::String id(block);
         // An empty window leaves the buffer as an empty inline read does.
         if (count == 0 || include.ValueCountGet(id) == 0) return;
-        include.ValuesRead(id, attribute->DataTypeGet(), &start, &count, &out);
+        include.ValuesRead(id, static_cast<std::int32_t>(attribute->DataTypeGet()), &start, &count,
+                           &out);
     } else {
         const auto inlineStart = static_cast<std::uint32_t>(start);
         codec_.ValuesRead(valueElement, &index_, attribute, inlineStart, count, out);

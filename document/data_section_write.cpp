@@ -55,15 +55,18 @@ void ToData::ValueWrite(xercesc::DOMElement* valueElement, DataCache::ValueRecor
         if (toBlock) {
             if (start != 0) DataCache::ErrorCodeThrow(DataCache::cErrOutOfRange);
             oq::rgo::String id;
-            include.BlockCreateWithValues(id, &values);
             try {
+                include.BlockCreateWithValues(id, &values);
                 domHelper::AttributeSet(valueElement, kExternal, id.CStr());
             } catch (...) {
-                // A block no element names would be lost at the next save.
-                try {
-                    include.BlockDelete(id);
-                } catch (...) {
-                    // The first error is the one reported.
+                // A block no element names would be lost at the next save (the id is known
+                // once the block exists, also when the copy of the returned id fails).
+                if (!id.IsEmpty()) {
+                    try {
+                        include.BlockDelete(id);
+                    } catch (...) {
+                        // The first error is the one reported.
+                    }
                 }
                 throw;
             }

@@ -32,6 +32,20 @@ class ElementRelease {
     xercesc::DOMElement* element_;
 };
 
+// The id of an `id` text. The usual form, "kor" and at most nine digits, is read here; every
+// other text goes to the codec's reader, which gives the same value for the usual form.
+std::int32_t IdTextParse(const XMLCh* text) {
+    if (text != nullptr && text[0] == u'k' && text[1] == u'o' && text[2] == u'r') {
+        std::int32_t value = 0;
+        const XMLCh* at = text + 3;
+        for (int digits = 0; digits < 9 && *at >= u'0' && *at <= u'9'; ++digits, ++at) {
+            value = value * 10 + (*at - u'0');
+        }
+        if (*at == u'\0' && at != text + 3) return value;
+    }
+    return InstanceIdParse(text);
+}
+
 }  // namespace
 
 InstNodeCache::InstNodeCache(DataCache::IModelVq* model, xercesc::DOMElement* data)
@@ -59,7 +73,7 @@ void InstNodeCache::Build() {
             throw DataCache::ToIntMsgVq("InstNodeCache", 290, 28)
                 << "An instance tag is missing an XML id attribute.";
         }
-        const std::int32_t id = InstanceIdParse(attribute->getValue());
+        const std::int32_t id = IdTextParse(attribute->getValue());
         const XMLCh* tag = element->getTagName();
         if (tag != lastTag) {
             const std::u16string_view name(tag);

@@ -488,3 +488,30 @@ TEST_F(DataSectionTest, CreateUnderAllocationFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+class DataSectionCreateTest : public document_testing::DocumentTest {};
+
+TEST_F(DataSectionCreateTest, FactoryErrors) {
+    xercesc::DOMElement* data = Header(u"<Meas id=\"kor1\"/>");
+    const std::uint8_t forced = 0;
+    EXPECT_EQ(BareCode([&] { QRV::ToData::Create(nullptr, &log, data, nullptr, 1, &forced); }),
+              42u);
+    oq::platform::fault::AllocFailNth(1);
+    EXPECT_EQ(BareCode([&] { QRV::ToData::Create(root.Get(), &log, data); }), 81u);
+    oq::platform::fault::AllocReset();
+    QRV::ToData* section = QRV::ToData::Create(root.Get(), &log, data);
+    EXPECT_EQ(section->AddRef(), 2u);
+    EXPECT_EQ(section->Release(), 1u);
+    testhost::Instance* instance = testhost::Instance::Create(1, meas);
+    oq::platform::fault::AllocFailNth(1);
+    EXPECT_EQ(BareCode([&] { section->InstanceAttributesGet(instance); }), 81u);
+    oq::platform::fault::AllocReset();
+    QRV::IInstanceAttributes* attributes = section->InstanceAttributesGet(instance);
+    EXPECT_EQ(attributes->Release(), 0u);
+    instance->Release();
+    EXPECT_EQ(section->Release(), 0u);
+}
+
+}  // namespace

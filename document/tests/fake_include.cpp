@@ -102,13 +102,12 @@ oq::rgo::String FakeInclude::BlockCreate(oq::rgo::String& id, const std::int32_t
 
 oq::rgo::String FakeInclude::BlockCreateWithValues(oq::rgo::String& id,
                                                    const DataCache::ValueArrayVq* values) {
-    // The id handed back is made before the block, so that nothing can fail once it exists.
-    oq::rgo::String made(("inc" + std::to_string(next)).c_str());
+    const oq::rgo::String made(("inc" + std::to_string(next)).c_str());
     Changing("BlockCreateWithValues", made);
     ++next;
     id = made;
     blocks[Narrow(id)] = *values;
-    return made;
+    return id;
 }
 
 void FakeInclude::Commit(std::int16_t) {

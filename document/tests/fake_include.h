@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/include_interface.h"
+#include "bulk/include.h"
 #include "host/value_array.h"
 
 namespace document_testing {

@@ -1,4 +1,0 @@
-// The include layer's interface, as the data section uses it.
-#pragma once
-
-#include "bulk/include.h"
