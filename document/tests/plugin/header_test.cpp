@@ -254,4 +254,103 @@ TEST_F(HeaderTest, AMissingIncludeElementIsAddedUnderTheNameTheNextOpenFinds) {
     EXPECT_EQ(outcome.code, 0u) << outcome.text;
 }
 
+// A plugin object with its model, released at the end.
+struct Held {
+    explicit Held(const std::u16string& path, const char16_t* extra = nullptr) {
+        root->BaseModelAttach();
+        plugin = new QRV::Plugin();
+        plugin->ParameterSet(String(path.c_str()));
+        if (extra != nullptr) plugin->ParameterSet(String(extra));
+    }
+    ~Held() { plugin->Release(); }
+    testhost::RootModel root;
+    QRV::Plugin* plugin;
+};
+
+TEST_F(HeaderTest, PrettyPrintingOfLoadedHeadersOnlyWhenAsked) {
+    dir.Write("set.qrv", Header(Body()));
+    for (const char16_t* extra : {static_cast<const char16_t*>(nullptr), u"<pretty>yes</pretty>"}) {
+        {
+            Held held(Path(), extra);
+            held.plugin->FileOpen(held.root.Get());
+            held.plugin->FileSave();
+        }
+        const std::string saved = dir.Read("set.qrv");
+        const std::string body = saved.substr(saved.find("<kor:qrv"));
+        if (extra == nullptr) {
+            EXPECT_EQ(body.find('\n'), std::string::npos) << saved;
+        } else {
+            EXPECT_NE(body.find("\n  <kor:documentation>"), std::string::npos) << saved;
+        }
+        dir.Write("set.qrv", Header(Body()));
+    }
+}
+
+TEST_F(HeaderTest, CreatingOverAnExistingHeaderEmptiesItAtOnce) {
+    dir.Write("set.qrv", Header(Body()));
+    Held held(Path());
+    held.root->EntityCreate(u"Meas", held.root->EntityFind(testhost::kBaseObject), 0);
+    held.plugin->FileCreate(held.root.Get());
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() / "set.qrv"), 0u);
+    EXPECT_EQ(OutcomeOf([&] { held.plugin->FileCreate(held.root.Get()); }).code, 67u);
+}
+
+TEST_F(HeaderTest, ValidationWithoutASchemaNamesTheHeader) {
+    dir.Write("set.qrv", Header(Body()));
+    testhost::RootModel root;
+    root->BaseModelAttach();
+    QRV::Plugin* plugin = new QRV::Plugin();
+    plugin->ParameterSet(String(Path().c_str()));
+    plugin->ParameterSet(String(u"<validate>yes</validate>"));
+    // The schema beside the header cannot be written: no byte gets through.
+    oq::platform::fault::WriteLimit(0);
+    const Outcome outcome = OutcomeOf([&] { plugin->FileOpen(root.Get()); });
+    oq::platform::fault::FileReset();
+    plugin->Release();
+    EXPECT_EQ(outcome.code, 80u);
+    const std::u16string path = Path();
+    EXPECT_EQ(outcome.text,
+              "QRVDocument(238): ERROR(80): Unexpected error: Unable to generate the schema file "
+              "that is necessary to validate \"" +
+                  std::string(path.begin(), path.end()) + "\".");
+}
+
+TEST_F(HeaderTest, AReadOnlySetTakesTheExporterTextsButRefusesTheSave) {
+    dir.Write("set.qrv", Header("<kor:documentation/>" + kModel + "<kor:include/>" +
+                                "<kor:data><Meas id=\"kor1\"><name>a&#xD;b</name></Meas>"
+                                "</kor:data>"));
+    const std::string before = dir.Read("set.qrv");
+    const std::u16string parameter = u"<filename readonly='yes'>" + Path() + u"</filename>";
+    Held held(Path(), parameter.c_str());
+    held.plugin->FileOpen(held.root.Get());
+    const std::int32_t two = 2;
+    EXPECT_FALSE(held.plugin->CapabilityGet(&two));
+    const Outcome saved = OutcomeOf([&] { held.plugin->FileSave(); });
+    EXPECT_EQ(saved.code, 83u);
+    EXPECT_EQ(saved.text.rfind("domSave(65): ERROR(83): '", 0), 0u) << saved.text;
+    String text(u"serialize");
+    held.plugin->CommandExecute(text);
+    const std::string serialised = Narrow(text);
+    EXPECT_NE(serialised.find("<kor:exporter>Velmaric KOR</kor:exporter>"), std::string::npos);
+    EXPECT_NE(serialised.find("<name>a&#xD;b</name>"), std::string::npos) << serialised;
+    EXPECT_EQ(dir.Read("set.qrv"), before);
+}
+
+TEST_F(HeaderTest, AListedBulkFileWithoutBlocksStillRefusesSerialising) {
+    dir.Write("set.qrv", Header("<kor:documentation/>" + kModel +
+                                "<kor:include><file byteOrder=\"littleEndian\" "
+                                "url=\"set.qrx\"/></kor:include>" +
+                                kData));
+    dir.Write("set.qrx", "");
+    Held held(Path());
+    held.plugin->FileOpen(held.root.Get());
+    String text(u"serialize");
+    const Outcome outcome = OutcomeOf([&] { held.plugin->CommandExecute(text); });
+    EXPECT_EQ(outcome.code, 65u);
+    EXPECT_EQ(outcome.text,
+              "QRVDocument(481): ERROR(65): Unexpected error: unable to serialize this file to a "
+              "string because it contains binary includes. Use <bulkmode>xml</bulkmode> as the "
+              "open parameter to serialize this data.");
+}
+
 }  // namespace
