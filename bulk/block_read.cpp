@@ -70,17 +70,20 @@ void BlocksRead(IFileIO& file, std::uint64_t base, std::uint64_t blockSize, std:
         }
         return;
     }
-    // Buffered: batches of up to m whole blocks, each read from the first value it needs to the
-    // last value's last byte.
+    // Buffered: batches of whole blocks spanning about 1 MiB (at least m blocks, no more than the
+    // request needs), each read from the first value it needs to the last value's last byte.
+    const std::uint64_t blocksNeeded = (inBlock + n - 1) / k + 1;
+    const std::uint64_t perBatch =
+        std::min(blocksNeeded, std::max<std::uint64_t>(m, kDirectSpan / blockSize));
     std::optional<ScratchBuffer> buffer;
-    BufferMake(buffer, (m - 1) * blockSize + blockBytes);
+    BufferMake(buffer, (perBatch - 1) * blockSize + blockBytes);
     unsigned char* data = buffer->Get();
     for (std::uint64_t remaining = n; remaining != 0;) {
         // The blocks of this batch and the values each one gives.
         std::uint64_t blocks = 0;
         std::uint64_t values = 0;
         std::uint64_t lastEnd = 0;
-        for (std::uint64_t left = remaining, first = inBlock; left != 0 && blocks < m;
+        for (std::uint64_t left = remaining, first = inBlock; left != 0 && blocks < perBatch;
              ++blocks, first = 0) {
             const std::uint64_t v = std::min(left, k - first);
             lastEnd = first + v;

@@ -9,6 +9,7 @@
 #include "foundation/file_codes.h"
 #include "foundation/file_exception.h"
 #include "foundation/mem_alloc.h"
+#include "platform/fs.h"
 
 namespace oq::util::file::bin {
 namespace {
@@ -33,6 +34,12 @@ bool RecordInRange(const ChannelInfo& info, std::uint64_t& end) {
     if (info.count == 0 || info.fixedSize == 0) return true;
     const std::uint32_t s = SizeOfType(info.dataType);
     if (info.blockSize == 0) return RangeEnd(info.byteOffset, info.count, s, end);
+    if (info.blockSize == s) {
+        // Opened as a contiguous channel from byteOffset + blockOffset.
+        std::uint64_t start = 0;
+        return AddChecked(info.byteOffset, info.blockOffset, start) &&
+               RangeEnd(start, info.count, s, end);
+    }
     const std::uint64_t k = info.valuesPerScan;
     if (k == 0) return true;
     const std::uint64_t last = info.count - 1;
@@ -79,7 +86,9 @@ FileImp::FileImp(IFileIO* file, std::uint32_t defaultByteOrder, bool readOnly)
 }
 
 FileImp::~FileImp() {
-    CompactDrop();
+    // A packed copy not taken over goes; an aside file stays, since the saved header may still
+    // name its layout.
+    if (split.stage == 1) platform::FileDelete(split.plan.tempName.c_str());
     for (rgo::Vector<IChannel*>* list : {&live, &retired}) {
         for (IChannel* channel : Items(*list)) {
             // A channel held elsewhere outlives the file: detached, it acts as deleted.
@@ -158,7 +167,7 @@ IChannel* FileImp::ChannelOpen(const ChannelInfo& record) {
         throw Exception(code::kCreateFailed, u"Insufficient memory!", "File", 148);
     }
     LiveAdd(channel);
-    if (channel->info.blockSize == 0 && channel->info.fixedSize != 0) FloorRaise(end);
+    FloorRaise(end);
     return channel;
 }
 

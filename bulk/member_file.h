@@ -145,7 +145,8 @@ class FileImp final : public IFile {
 
     // The split compaction's state between its steps.
     struct Split {
-        std::uint8_t stage = 0;  // 0 none, 1 prepared, 2 taken over
+        std::uint8_t stage =
+            0;  // 0 none, 1 prepared, 2 taken over, 3 left aside by a failed take over
         Plan plan;
         std::u16string asideName;
         rgo::Vector<std::uint64_t> oldOffsets;

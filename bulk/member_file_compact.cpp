@@ -184,7 +184,8 @@ void FileImp::CompactTakeOver() {
         RenameRaise(196);
     }
     if (!platform::FileMove(split.plan.tempName.c_str(), member.c_str())) {
-        platform::FileMove(split.asideName.c_str(), member.c_str());
+        // Should the move back fail too, the file stays aside until the undo moves it back.
+        if (!platform::FileMove(split.asideName.c_str(), member.c_str())) split.stage = 3;
         try {
             base.OpenAgain();
         } catch (...) {
@@ -205,6 +206,8 @@ void FileImp::CompactTakeOver() {
 }
 
 void FileImp::CompactDrop() noexcept {
+    // A member moved aside and not taken over keeps its files for the undo.
+    if (split.stage == 3) return;
     if (split.stage == 1) platform::FileDelete(split.plan.tempName.c_str());
     // A failed delete leaves the old file under its temporary name.
     if (split.stage == 2) platform::FileDelete(split.asideName.c_str());
@@ -215,6 +218,15 @@ void FileImp::CompactDrop() noexcept {
 }
 
 void FileImp::CompactUndo() {
+    if (split.stage == 3) {
+        if (!platform::FileMove(split.asideName.c_str(), name.CStr())) RenameRaise(231);
+        split.stage = 1;
+        try {
+            base.OpenAgain();
+        } catch (...) {
+            // Opens again at its next use.
+        }
+    }
     if (split.stage == 1) {
         CompactDrop();
         return;
@@ -223,12 +235,8 @@ void FileImp::CompactUndo() {
     const std::u16string member(name.Begin(), name.End());
     try {
         base.Close();
-    } catch (...) {
-        try {
-            base.OpenAgain();
-        } catch (...) {
-        }
-        throw;
+    } catch (const Exception&) {
+        // The handle is closed all the same.
     }
     if (!platform::FileMove(split.asideName.c_str(), member.c_str())) {
         // The packed file stays under the member's name, and the records name its layout.

@@ -60,12 +60,12 @@ TempFile::~TempFile() {
     if (created != 0) oq::platform::FileDelete(name.c_str());
 }
 
-oq::platform::FileHandle TempFile::Create() {
+const std::u16string& TempFile::NameGet() {
     if (created == 0) {
         handle = TempFileCreate(u"OQ", name);
         if (handle != oq::platform::kInvalidFileHandle) created = 1;
     }
-    return handle;
+    return name;
 }
 
 bool TempFile::Close() noexcept {

@@ -24,10 +24,11 @@ class TempFile {
     // Closes the handle, then deletes the file.
     ~TempFile();
 
-    // Creates the file "OQ….tmp" (once); an invalid handle when it cannot be made.
-    oq::platform::FileHandle Create();
-    // The path, empty until the file exists.
-    const std::u16string& NameGet() const noexcept { return name; }
+    // The path of the file "OQ….tmp", which the first call creates; empty when it cannot be
+    // made.
+    const std::u16string& NameGet();
+    // The handle of the file once NameGet has made it, else an invalid handle.
+    oq::platform::FileHandle HandleGet() const noexcept { return handle; }
     // Closes the handle now; false when the close reports a failure (the handle is gone all the
     // same).
     bool Close() noexcept;

@@ -37,6 +37,8 @@ ValueListReader::ValueListReader(const char16_t* text, const std::uint32_t& type
         timeFormat.Reset(oq::util::conv::TimeFormatCreate(oq::rgo::String(pattern)));
         if (!timeFormat) ErrorCodeThrow(DataCache::cErrOutOfMemory);
     }
+    // The numbers are read by the format's token conversions in their free form (no setting
+    // of a format changes them), which skips a call through the format per value.
     numberFormat.Reset(oq::util::conv::NumericFormatCreate());
     if (!numberFormat) ErrorCodeThrow(DataCache::cErrOutOfMemory);
     Reset(nullptr, 0);
@@ -124,6 +126,41 @@ bool ValueListReader::Skip(std::uint32_t n) {
         }
         return true;
     }
+#if defined(__SSE2__)
+    if (end != nullptr && n > 8) {
+        // Whole blocks of eight units while the next value to stand at lies beyond them; the
+        // cursor stands after blanks, so the count of value starts tells the values passed.
+        const __m128i space = _mm_set1_epi16(u' ');
+        const __m128i tab = _mm_set1_epi16(u'\t');
+        const __m128i lf = _mm_set1_epi16(u'\n');
+        const __m128i cr = _mm_set1_epi16(u'\r');
+        const __m128i zero = _mm_setzero_si128();
+        std::uint32_t started = 0;
+        std::uint32_t afterBlank = 1;
+        const char16_t* at = cursor;
+        for (; end - at >= 8; at += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)) != 0) break;
+            const __m128i blanks = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(units, space), _mm_cmpeq_epi16(units, tab)),
+                _mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+            const auto blank = static_cast<std::uint32_t>(_mm_movemask_epi8(blanks)) & 0x5555u;
+            const std::uint32_t before = ((blank << 2) | afterBlank) & 0x5555u;
+            const auto starts =
+                static_cast<std::uint32_t>(__builtin_popcount(~blank & before & 0x5555u));
+            if (started + starts > n) break;
+            started += starts;
+            afterBlank = (blank >> 14) & 1u;
+        }
+        // In the middle of the last value started, or at the blanks after it.
+        cursor = at;
+        if (afterBlank == 0) {
+            while (!EndsToken(*cursor)) ++cursor;
+        }
+        BlanksSkip();
+        n -= started;
+    }
+#endif
     for (; n != 0; --n) {
         if (*cursor == 0) return false;
         TokenRestSkip();
@@ -181,7 +218,7 @@ std::uint32_t ValueListReader::TokenCount() const noexcept {
 
 std::int32_t ValueListReader::Int32Next() {
     const char16_t* end = cursor;
-    const std::int32_t value = numberFormat->Int32Parse(cursor, end);
+    const std::int32_t value = oq::util::conv::Int32TokenParse(cursor, end);
     cursor = end;
     TokenRestSkip();
     return value;
@@ -220,7 +257,7 @@ bool ValueListReader::ValueRead(std::int32_t& value) {
 bool ValueListReader::ValueRead(std::uint32_t& value) {
     if (*cursor == 0) return false;
     const char16_t* end = cursor;
-    value = static_cast<std::uint32_t>(numberFormat->UInt32Parse(cursor, end));
+    value = static_cast<std::uint32_t>(oq::util::conv::Int64TokenParse(cursor, end));
     cursor = end;
     TokenRestSkip();
     return true;
@@ -229,7 +266,7 @@ bool ValueListReader::ValueRead(std::uint32_t& value) {
 bool ValueListReader::ValueRead(std::int64_t& value) {
     if (*cursor == 0) return false;
     const char16_t* end = cursor;
-    value = numberFormat->Int64Parse(cursor, end);
+    value = oq::util::conv::Int64TokenParse(cursor, end);
     cursor = end;
     TokenRestSkip();
     return true;
@@ -238,7 +275,7 @@ bool ValueListReader::ValueRead(std::int64_t& value) {
 bool ValueListReader::ValueRead(std::uint64_t& value) {
     if (*cursor == 0) return false;
     const char16_t* end = cursor;
-    value = numberFormat->UInt64Parse(cursor, end);
+    value = oq::util::conv::UInt64TokenParse(cursor, end);
     cursor = end;
     TokenRestSkip();
     return true;
@@ -247,7 +284,7 @@ bool ValueListReader::ValueRead(std::uint64_t& value) {
 bool ValueListReader::ValueRead(double& value) {
     if (*cursor == 0) return false;
     const char16_t* end = cursor;
-    value = numberFormat->Float64Parse(cursor, end);
+    value = oq::util::conv::Float64TokenParse(cursor, end);
     cursor = end;
     TokenRestSkip();
     return true;

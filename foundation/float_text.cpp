@@ -306,6 +306,21 @@ std::uint32_t FloatWrite(char16_t* out, std::uint32_t capacity, std::uint32_t fl
     return static_cast<std::uint32_t>(sink.length);
 }
 
+std::uint32_t FloatWrite(char* out, std::uint32_t capacity, std::uint32_t flags,
+                         std::int32_t precision, double value) noexcept {
+    constexpr std::uint32_t kGeneralMax = 32;
+    if (flags == 0 && precision == 15 && std::isfinite(value) && capacity >= kGeneralMax) {
+        return static_cast<std::uint32_t>(
+            std::to_chars(out, out + kGeneralMax, value, std::chars_format::general, 15).ptr - out);
+    }
+    char16_t text[kFloatTextMax];
+    const std::uint32_t length = FloatWrite(text, kFloatTextMax, flags, precision, value);
+    for (std::uint32_t i = 0; i < length && i < capacity && i < kFloatTextMax; ++i) {
+        out[i] = static_cast<char>(text[i]);
+    }
+    return length;
+}
+
 std::uint32_t FloatWriteFixed(double value, std::int32_t precision, char16_t* out,
                               std::uint32_t capacity) noexcept {
     return FloatWrite(out, capacity, kFloatFixed, precision, value);

@@ -48,6 +48,9 @@ std::uint32_t FloatFormat(char16_t* out, std::uint32_t capacity, const char* dig
 // min(precision, 35) digits; then FloatFormat.
 std::uint32_t FloatWrite(char16_t* out, std::uint32_t capacity, std::uint32_t flags,
                          std::int32_t precision, double value) noexcept;
+// FloatWrite in narrow units (every unit of the text is ASCII).
+std::uint32_t FloatWrite(char* out, std::uint32_t capacity, std::uint32_t flags,
+                         std::int32_t precision, double value) noexcept;
 // Fixed notation with min(precision, 36) places.
 std::uint32_t FloatWriteFixed(double value, std::int32_t precision, char16_t* out,
                               std::uint32_t capacity) noexcept;

@@ -11,12 +11,18 @@
 namespace oq::util::conv {
 
 namespace {
-bool IsDigitOrPoint(char c) noexcept { return (c >= '0' && c <= '9') || c == '.'; }
+bool IsDigitOrPoint(char c) noexcept {
+    return (c >= '0' && c <= '9') || c == '.';
+}
 }  // namespace
 
-void* NumericFormatImp::operator new(std::size_t bytes) { return rgo::MemAlloc(bytes); }
+void* NumericFormatImp::operator new(std::size_t bytes) {
+    return rgo::MemAlloc(bytes);
+}
 
-void NumericFormatImp::operator delete(void* block) noexcept { rgo::MemFree(block); }
+void NumericFormatImp::operator delete(void* block) noexcept {
+    rgo::MemFree(block);
+}
 
 std::uint32_t NumericFormatImp::Release() {
     const std::uint32_t count = --refCount;
@@ -26,14 +32,18 @@ std::uint32_t NumericFormatImp::Release() {
     return count;
 }
 
-std::uint32_t NumericFormatImp::AddRef() { return ++refCount; }
+std::uint32_t NumericFormatImp::AddRef() {
+    return ++refCount;
+}
 
 char16_t NumericFormatImp::DecimalSeparatorSet(const char16_t& separator) {
     decimalSeparator = separator;
     return separator;
 }
 
-char16_t NumericFormatImp::DecimalSeparatorGet() { return decimalSeparator; }
+char16_t NumericFormatImp::DecimalSeparatorGet() {
+    return decimalSeparator;
+}
 
 char16_t NumericFormatImp::ThousandsSeparatorSet(const char16_t& separator) {
     groupingCharacter = separator;
@@ -58,25 +68,59 @@ double NumericFormatImp::Float64ParseN(const char16_t* text, const std::int32_t&
     return StringToDouble(Translate(text, count));
 }
 
+namespace {
+
+// The value of a token in a padded buffer: "NaN", "INF" and "-INF" as the whole token, every
+// other text as decimal.
+double PaddedTokenValue(const PaddedNumericToken& padded) noexcept {
+    if (IsDigitOrPoint(padded[padded[0] == '-' ? 1 : 0])) {
+        return PaddedStringToDouble(padded);  // the common case: no special text
+    }
+    if (std::strcmp(padded, "NaN") == 0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (std::strcmp(padded, "INF") == 0) {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (std::strcmp(padded, "-INF") == 0) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    return PaddedStringToDouble(padded);
+}
+
+}  // namespace
+
 double NumericFormatImp::Float64Parse(const char16_t* text, const char16_t*& end) {
     // Read through a padded copy, which the parser takes eight bytes at a time; the token
     // itself stays in the object.
     PaddedNumericToken padded = {};
     NumericTokenCopy(text, padded, end);
     std::memcpy(token, padded, sizeof token);
-    if (IsDigitOrPoint(padded[padded[0] == '-' ? 1 : 0])) {
-        return PaddedStringToDouble(padded);  // the common case: no special text
-    }
-    if (std::strcmp(token, "NaN") == 0) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    if (std::strcmp(token, "INF") == 0) {
-        return std::numeric_limits<double>::infinity();
-    }
-    if (std::strcmp(token, "-INF") == 0) {
-        return -std::numeric_limits<double>::infinity();
-    }
-    return PaddedStringToDouble(padded);
+    return PaddedTokenValue(padded);
+}
+
+double Float64TokenParse(const char16_t* text, const char16_t*& end) noexcept {
+    PaddedNumericToken padded;
+    NumericTokenCopy(text, padded, end);
+    return PaddedTokenValue(padded);
+}
+
+std::int32_t Int32TokenParse(const char16_t* text, const char16_t*& end) noexcept {
+    NumericToken token;
+    NumericTokenCopy(text, token, end);
+    return TextToInt32(token);
+}
+
+std::int64_t Int64TokenParse(const char16_t* text, const char16_t*& end) noexcept {
+    NumericToken token;
+    NumericTokenCopy(text, token, end);
+    return TextToInt64(token);
+}
+
+std::uint64_t UInt64TokenParse(const char16_t* text, const char16_t*& end) noexcept {
+    NumericToken token;
+    NumericTokenCopy(text, token, end);
+    return TextToUInt64(token);
 }
 
 std::int32_t NumericFormatImp::Int32ParseN(const char16_t* text, const std::int32_t& count) {
@@ -106,6 +150,8 @@ std::uint64_t NumericFormatImp::UInt64Parse(const char16_t* text, const char16_t
     return TextToUInt64(token);
 }
 
-INumericFormat* NumericFormatCreate() { return new NumericFormatImp; }
+INumericFormat* NumericFormatCreate() {
+    return new NumericFormatImp;
+}
 
 }  // namespace oq::util::conv

@@ -11,7 +11,7 @@ namespace oq::util::conv {
 // Reference counted; one object serves one reader (the last token is state of the object).
 // The order of the operations is the interface's contract.
 class INumericFormat {
-public:
+  public:
     // The new count; the object deletes itself at 0.
     virtual std::uint32_t Release() = 0;
     virtual std::uint32_t AddRef() = 0;
@@ -35,12 +35,12 @@ public:
     virtual std::int64_t UInt32Parse(const char16_t* text, const char16_t*& end) = 0;
     virtual std::uint64_t UInt64Parse(const char16_t* text, const char16_t*& end) = 0;
 
-protected:
+  protected:
     ~INumericFormat() = default;
 };
 
 class NumericFormatImp final : public INumericFormat {
-public:
+  public:
     std::uint32_t Release() override;
     std::uint32_t AddRef() override;
     char16_t DecimalSeparatorSet(const char16_t& separator) override;
@@ -60,7 +60,7 @@ public:
     static void* operator new(std::size_t bytes);
     static void operator delete(void* block) noexcept;
 
-private:
+  private:
     const char* Translate(const char16_t* text, std::int32_t count) noexcept;
 
     std::uint32_t refCount = 1;
@@ -71,6 +71,14 @@ private:
     char16_t exponentUpper = u'E';
     char16_t exponentLower = u'e';
 };
+
+// The token conversions of Float64Parse, Int32Parse, Int64Parse and UInt64Parse (which no
+// setting of a format changes) without a format object and without keeping the token: the same
+// results and ends, for readers that convert long lists.
+double Float64TokenParse(const char16_t* text, const char16_t*& end) noexcept;
+std::int32_t Int32TokenParse(const char16_t* text, const char16_t*& end) noexcept;
+std::int64_t Int64TokenParse(const char16_t* text, const char16_t*& end) noexcept;
+std::uint64_t UInt64TokenParse(const char16_t* text, const char16_t*& end) noexcept;
 
 // A new format with the count 1 and the defaults ('.', no grouping, 'E'/'e'); throws
 // oq::rgo::BadAllocation when it cannot be allocated.

@@ -19,6 +19,7 @@ struct FileFaults {
     std::uint32_t deleteFailNth = 0;      // 0: off; counts down to the failing delete
     std::uint32_t flushFailNth = 0;       // 0: off; counts down to the failing flush
     std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
+    bool unnamedOff = false;
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
     fault::FileCalls calls;
@@ -89,6 +90,9 @@ void FolderSyncFailNth(std::uint32_t k) {
 void FlushFailNth(std::uint32_t k) {
     tFaults.flushFailNth = k;
 }
+void UnnamedFilesOff(bool off) {
+    tFaults.unnamedOff = off;
+}
 }  // namespace fault
 
 namespace detail {
@@ -127,6 +131,9 @@ bool DeleteFaultInjected() {
 
 bool FlushFaultInjected() {
     return IoErrorInjected(tFaults.flushFailNth, tFaults.calls.flushes);
+}
+bool UnnamedFilesRefused() {
+    return tFaults.unnamedOff;
 }
 
 bool FolderSyncFaultInjected() {

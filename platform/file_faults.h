@@ -24,6 +24,8 @@ bool MoveFaultInjected();
 bool DeleteFaultInjected();
 // True when this folder sync must fail with an I/O error (errno EIO is set).
 bool FolderSyncFaultInjected();
+// True while unnamed files are switched off.
+bool UnnamedFilesRefused();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
 // True when this flush must fail with an I/O error (errno EIO is set).

@@ -484,6 +484,11 @@ TEST_F(ChannelTest, CorruptedRecordsGiveFileLayerErrors) {
     ChannelInfo strided = Record("m.bin", type::kI32, 4, 0);
     strided.blockSize = std::uint64_t{1} << 62;
     beyond(strided);
+    // A blockSize of the value size opens as contiguous: checked as such, whatever valuesPerScan.
+    ChannelInfo packed = Record("m.bin", type::kI32, (std::uint64_t{1} << 61) + 1, 0);
+    packed.blockSize = 4;
+    packed.valuesPerScan = 0;
+    beyond(packed);
     EXPECT_EQ(T::LiveCount(*f), before);
     // Large strided blocks: no big buffer, a short read.
     strided.blockSize = std::uint64_t{1} << 40;

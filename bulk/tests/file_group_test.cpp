@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,11 @@
 
 namespace oq::util::file::bin::testing {
 namespace {
+
+// A temporary name of the replacement helper: ".<name>.<16 hex digits>.tmp".
+bool AsideName(const std::string& name) {
+    return name.size() > 22 && name.front() == '.' && name.ends_with(".tmp");
+}
 
 using G = FileGroupImpTesting;
 using rgo::osdep::PathStyle;
@@ -125,6 +133,145 @@ TEST_F(FileGroupTest, PercentGrowthAndKinds) {
     kind1->Release();
     ExpectRaised([&] { FileCreate(2, Path("y.bin"), 1, 0, &no); }, code::kUnknownFileKind,
                  u"Unknown file type");
+}
+
+}  // namespace
+}  // namespace oq::util::file::bin::testing
+
+namespace oq::util::file::bin::testing {
+namespace {
+
+using Content = std::map<std::string, std::string>;
+
+// Two member files, a.b04 and b.b04, each with a deleted channel between two live ones.
+class FileGroupCompaction : public BulkTest {
+  protected:
+    Content Before() const {
+        std::string file(24, '\0');
+        for (int i = 0; i < 6; ++i) file[4 * i] = static_cast<char>(i + 1);
+        return {{"a.b04", file}, {"b.b04", file}, {"meas.qrv", "<h/>"}};
+    }
+    void OpenGroup() {
+        const std::uint8_t no = 0;
+        g = FileGroupImp::Create(Path("meas.qrv"), 1, &no);
+        channels.clear();
+        for (const char* name : {"a.b04", "b.b04"}) {
+            for (std::uint64_t at : {0u, 8u, 16u}) {
+                channels.push_back(g->ChannelOpen(Record(name, type::kI32, 2, at)));
+            }
+            channels[channels.size() - 2]->Delete();
+        }
+    }
+    std::vector<std::uint64_t> Offsets() const {
+        std::vector<std::uint64_t> offsets;
+        for (IChannel* c : channels) offsets.push_back(c->InfoGet()->byteOffset);
+        return offsets;
+    }
+    std::vector<std::vector<std::int32_t>> Values() {
+        std::vector<std::vector<std::int32_t>> values;
+        for (IChannel* c : channels) values.push_back(Read<std::int32_t>(c, type::kI32));
+        return values;
+    }
+    void Close() {
+        if (g != nullptr) g->Release();
+        g = nullptr;
+    }
+    static bool Runs(const std::function<void()>& action) {
+        try {
+            action();
+            return true;
+        } catch (const Exception&) {
+        } catch (const std::bad_alloc&) {
+        }
+        return false;
+    }
+    FileGroupImp* g = nullptr;
+    std::vector<IChannel*> channels;
+};
+
+TEST_F(FileGroupCompaction, AFaultInTheSecondMemberLeavesItWhole) {
+    const Content before = Before();
+    oq::testing::FolderLay(dir.Path(), before);
+    OpenGroup();
+    platform::fault::MoveFailNth(2);
+    ExpectRaised([&] { g->Compact(0); }, code::kOpenFailed, u"unable to rename temp file!");
+    platform::fault::FileReset();
+    EXPECT_EQ(Offsets(), (std::vector<std::uint64_t>{0, 0, 8, 0, 0, 16}));
+    Close();
+    const Content now = oq::testing::FolderContent(dir.Path());
+    EXPECT_EQ(now.at("a.b04").size(), 16u);
+    EXPECT_EQ(now.at("b.b04"), before.at("b.b04"));
+    EXPECT_EQ(now.size(), 3u);
+}
+
+TEST_F(FileGroupCompaction, SplitOverTwoMembers) {
+    const Content before = Before();
+    oq::testing::FolderLay(dir.Path(), before);
+    OpenGroup();
+    const auto oldOffsets = Offsets();
+    const auto oldValues = Values();
+    g->CompactPrepare(0);
+    g->CompactTakeOver();
+    g->Flush();
+    EXPECT_EQ(Offsets(), (std::vector<std::uint64_t>{0, 0, 8, 0, 0, 8}));
+    EXPECT_EQ(Values(), oldValues);
+    g->CompactDrop();
+    g->FreedRangesCommit();
+    Close();
+    const Content after = oq::testing::FolderContent(dir.Path());
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.at("a.b04").size(), 16u);
+    const auto setup = [&] {
+        Close();
+        oq::testing::FolderLay(dir.Path(), before);
+        OpenGroup();
+    };
+    bool undone = true;
+    oq::testing::Sweep(
+        oq::testing::AllSeams(), 1, setup,
+        [&] {
+            const bool ok = Runs([&] {
+                g->CompactPrepare(0);
+                g->CompactTakeOver();
+            });
+            undone = Runs([&] { g->CompactUndo(); });
+            return ok && undone;
+        },
+        [&] {
+            if (!undone) {
+                Close();
+                return;
+            }
+            EXPECT_EQ(Offsets(), oldOffsets);
+            EXPECT_EQ(Values(), oldValues);
+            Close();
+            oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), before);
+        },
+        [&] {
+            EXPECT_EQ(Offsets(), oldOffsets);
+            Close();
+            oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), before);
+        });
+    oq::testing::Sweep(
+        oq::testing::AllSeams(), 1, setup,
+        [&] {
+            const bool ok = Runs([&] {
+                g->CompactPrepare(0);
+                g->CompactTakeOver();
+            });
+            if (!ok) Runs([&] { g->CompactUndo(); });
+            if (ok) g->CompactDrop();
+            Close();
+            return ok;
+        },
+        [&] { oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), before); },
+        [&] {
+            // A drop whose delete of the aside file failed has still dropped it: the file stays
+            // under its temporary name, which the next replacement of the member removes.
+            oq::testing::ExpectContent(oq::testing::WithoutDeleteLeftovers(
+                                           oq::testing::FolderContent(dir.Path()), AsideName),
+                                       after);
+        });
 }
 
 }  // namespace

@@ -215,6 +215,14 @@ TEST_F(MemberFileTest, ReadOnlyFile) {
               Values(0, 2));
 }
 
+TEST_F(MemberFileTest, FailedFlushIsReported) {
+    Held<FileImp> f(Open("m.bin", Layout(8, {{0, 2}})));
+    platform::fault::FlushFailNth(1);
+    ExpectRaised([&] { f->Flush(); }, code::kHandleOperationFailed, u"Unable to flush the file!");
+    platform::fault::FileReset();
+    f->Flush();
+}
+
 TEST_F(MemberFileTest, DeleteHoldsTheRoomBackAndJoinsAfterCommit) {
     Held<FileImp> f(Open("m.bin", std::string(300, '\0')));
     IChannel* c = f->ChannelOpen(Record("m.bin", type::kF64, 5, 200));
@@ -296,6 +304,10 @@ TEST_F(MemberFileTest, AppendingAboveRoomClaimedPastTheEnd) {
     const std::uint64_t one = 1;
     const std::int32_t v = 1;
     EXPECT_GE(f->ChannelCreate(type::kI32, &one, &v, 0)->InfoGet()->byteOffset, 100u);
+    f->UnusedBlocksScan();
+    for (const UnusedBlock& b : T::Free(*f)) {
+        EXPECT_TRUE(b.offset + b.size <= 60 || b.offset >= 100);
+    }
 }
 
 }  // namespace

@@ -50,10 +50,28 @@ TEST(ValueListReaderTest, CountsInBlocksAgreeWithTheUnitWalk) {
             ASSERT_EQ(known.Count(), unknown.Count()) << cut << " " << from;
         }
     }
+    // Skips over a known length stop where the unit walk stops.
+    for (std::size_t from = 0; from < 9; ++from) {
+        const std::u16string part = text.substr(from);
+        for (std::uint32_t n = 0; n < 24; ++n) {
+            ValueListReader unknown(part.c_str(), 6, nullptr);
+            ValueListReader known(part.c_str(), 6, nullptr,
+                                  static_cast<std::uint32_t>(part.size()));
+            ASSERT_EQ(known.Skip(n), unknown.Skip(n)) << from << " " << n;
+            ASSERT_EQ(known.OffsetGet(), unknown.OffsetGet()) << from << " " << n;
+        }
+    }
     const std::u16string many = u"  " + codec_testing::Numbers(1, 5000) + u" ";
-    EXPECT_EQ(ValueListReader(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size()))
-                  .Count(),
-              5000u);
+    EXPECT_EQ(
+        ValueListReader(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size())).Count(),
+        5000u);
+    ValueListReader window(many.c_str(), 3, nullptr, static_cast<std::uint32_t>(many.size()));
+    ASSERT_TRUE(window.Skip(4321));
+    std::int32_t value = 0;
+    ASSERT_TRUE(window.ValueRead(value));
+    EXPECT_EQ(value, 4322);
+    EXPECT_FALSE(window.Skip(700));
+    EXPECT_TRUE(window.AtEnd());
 }
 
 TEST(ValueListReaderTest, SkipStopsAtTheEnd) {

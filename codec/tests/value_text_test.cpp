@@ -8,6 +8,7 @@
 #include "codec/value_list_reader.h"
 #include "codec/value_text.h"
 #include "foundation/timestamp.h"
+#include "platform/alloc.h"
 #include "testhost/testing/bare_code.h"
 #include "testhost/testing/leak_listener.h"
 
@@ -138,6 +139,16 @@ TEST_F(ValueText, PatternTimesWriteAndReadTheDay) {
     EXPECT_EQ(back.TimeGet().RawSecondsGet(), day.RawSecondsGet());
 }
 
+TEST_F(ValueText, PatternThatCannotBeCopiedStaysNull) {
+    oq::platform::fault::AllocFailNth(1);
+    QRV::XmlAttribute unpatterned(&log, u"YYYY/MM/DD");
+    oq::platform::fault::AllocReset();
+    xercesc::DOMElement* element = Element();
+    unpatterned.ValuesWriteTyped(element, 7, 1, 0,
+                                 Array(7, {oq::rgo::Timestamp(2023, 11, 24, 0, 0, 0, 0.0)}));
+    EXPECT_EQ(Text(element), u"2023-11-24T00:00:00");
+}
+
 TEST_F(ValueText, InstanceIds) {
     EXPECT_EQ(Str(QRV::InstanceIdFormat(17)), u"kor17");
     EXPECT_EQ(Str(QRV::InstanceIdFormat(-5)), u"kor-5");
@@ -242,6 +253,18 @@ TEST_F(ValueText, StringsSanitisedAndOtherwiseUnchanged) {
     xercesc::DOMElement* s = domHelper::FirstChildElementGet(element);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Text(s), u"a_\t\r_<&");
+
+    // A NUL inside a string is a unit like U+0001: the rest of the string stays.
+    oq::rgo::String nul(u"a?b");
+    *nul[1] = 0;
+    DataCache::ValueArrayVq strings;
+    strings.Set(8, &nul, 1);
+    xercesc::DOMElement* sequence = Element();
+    codec.ValuesWriteTyped(sequence, 8, 0, 0, strings);
+    EXPECT_EQ(Text(domHelper::FirstChildElementGet(sequence)), u"a_b");
+    xercesc::DOMElement* single = Element();
+    codec.ValuesWriteTyped(single, 8, 1, 0, strings);
+    EXPECT_EQ(Text(single), u"a_b");
 }
 
 TEST_F(ValueText, SingleValueTextHelpers) {

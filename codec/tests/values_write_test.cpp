@@ -1,10 +1,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/temp_file.h"
 #include "codec/tests/codec_test_util.h"
+#include "foundation/timestamp.h"
 #include "host/value_record.h"
 #include "platform/alloc.h"
 #include "platform/file.h"
@@ -43,6 +45,22 @@ class ValuesWrite : public codec_testing::CodecTest {
         codec.ValuesWriteTyped(element, 3, 0, start, Array(3, values));
     }
     bool TempDirEmpty() const { return std::filesystem::is_empty(temp.Path()); }
+    // No temporary file is left, but where the sweep failed its delete: that leaves the one
+    // file, which is removed here so that the next run starts clean.
+    void ExpectNoTemporaryLeft() const {
+        if (!oq::testing::SweepFaultIsDelete()) {
+            EXPECT_TRUE(TempDirEmpty());
+            return;
+        }
+        std::size_t left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+            EXPECT_TRUE(entry.path().filename().string().starts_with("OQ"));
+            ++left;
+        }
+        EXPECT_LE(left, 1u);
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+            std::filesystem::remove(entry.path());
+    }
     // The number of element children (text nodes included).
     static std::size_t ChildCount(const xercesc::DOMElement* element) {
         std::size_t count = 0;
@@ -259,6 +277,26 @@ TEST_F(ValuesWrite, LongListsThroughATemporaryFile) {
     EXPECT_EQ(Text(f64), expected);
 }
 
+// The literal text of a time pattern may be long and need not be ASCII: both routes keep it.
+TEST_F(ValuesWrite, PatternTimesWithLongOrWideLiterals) {
+    const oq::rgo::Timestamp day(2023, 11, 24, 0, 0, 0, 0.0);
+    const std::u16string dashes(3000, u'-');
+    const std::pair<std::u16string, std::u16string> patterns[] = {
+        {u"YYYY\u5e74MM", u"2023\u5e7411"}, {u"YYYY" + dashes + u"MM", u"2023" + dashes + u"11"}};
+    for (const auto& [pattern, one] : patterns) {
+        QRV::XmlAttribute patterned(&log, pattern.c_str());
+        for (const std::size_t n : {std::size_t{2}, std::size_t{1001}}) {
+            xercesc::DOMElement* element = Element();
+            patterned.ValuesWriteTyped(element, 7, 0, 0,
+                                       Array(7, std::vector<oq::rgo::Timestamp>(n, day)));
+            std::u16string expected = one;
+            for (std::size_t i = 1; i < n; ++i) expected += u" " + one;
+            EXPECT_TRUE(Text(element) == expected) << n;
+        }
+    }
+    EXPECT_TRUE(TempDirEmpty());
+}
+
 TEST_F(ValuesWrite, UnusableTemporaryFilesFallBackToMemory) {
     oq::platform::fault::TempNameFailNth(1);
     xercesc::DOMElement* refused = Element();
@@ -318,11 +356,11 @@ TEST_F(ValuesWrite, LongListFaultSweep) {
             },
             [&] {
                 EXPECT_EQ(Text(element), c.stored);
-                EXPECT_TRUE(TempDirEmpty());
+                ExpectNoTemporaryLeft();
             },
             [&] {
                 EXPECT_EQ(Text(element), c.expected);
-                EXPECT_TRUE(TempDirEmpty());
+                ExpectNoTemporaryLeft();
             });
         EXPECT_GT(counts.at(oq::testing::Seam::Alloc), 0u);
         EXPECT_EQ(counts.at(oq::testing::Seam::TempName), 1u);
@@ -362,8 +400,11 @@ TEST_F(TempFileTest, PrivateScratchFileReadBackThroughItsHandle) {
 TEST_F(TempFileTest, DeletesItselfAndFailsWithoutADirectory) {
     {
         QRV::TempFile file;
-        ASSERT_NE(file.Create(), oq::platform::kInvalidFileHandle);
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file.NameGet())));
+        EXPECT_EQ(file.HandleGet(), oq::platform::kInvalidFileHandle);
+        const std::u16string name = file.NameGet();
+        ASSERT_NE(file.HandleGet(), oq::platform::kInvalidFileHandle);
+        EXPECT_EQ(file.NameGet(), name);  // made once
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(name)));
         EXPECT_FALSE(std::filesystem::is_empty(temp.Path()));
     }
     EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));

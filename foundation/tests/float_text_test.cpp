@@ -181,6 +181,13 @@ TEST(FloatWrite, AgreesWithToChars) {
         const std::uint32_t length =
             FloatFormat(formatted, kFloatTextMax, digits, point, negative, value, 0, 15);
         ASSERT_EQ(Narrow(formatted, length), std::string(expect, general.ptr)) << value;
+        char narrow[kFloatTextMax];
+        const std::uint32_t narrowLength = FloatWrite(narrow, kFloatTextMax, 0, 15, value);
+        ASSERT_EQ(std::string(narrow, narrowLength), std::string(expect, general.ptr));
+        const std::uint32_t scientificLength =
+            FloatWrite(narrow, kFloatTextMax, kFloatScientific, precision % 35, value);
+        ASSERT_EQ(std::string(narrow, scientificLength),
+                  Write(kFloatScientific, precision % 35, value));
         const auto scientific = std::to_chars(expect, expect + sizeof expect, value,
                                               std::chars_format::scientific, precision % 35);
         ASSERT_EQ(Write(kFloatScientific, precision % 35, value),

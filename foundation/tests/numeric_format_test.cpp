@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,7 +17,7 @@ namespace {
 
 // A format released at the end of the test.
 class NumericFormatTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { EXPECT_EQ(format->Release(), 0u); }
 
     INumericFormat* format = NumericFormatCreate();
@@ -97,6 +98,50 @@ TEST_F(NumericFormatTest, IntegerTokens) {
     const char16_t max[] = u"18446744073709551615 1";
     EXPECT_EQ(format->UInt64Parse(max, end), UINT64_MAX);
     EXPECT_EQ(end, max + 20);
+}
+
+// The free token conversions give the format's results and ends on one table.
+TEST_F(NumericFormatTest, TokenParsesAgreeWithTheFormat) {
+    const std::u16string texts[] = {u"-INF",
+                                    u"INF\t1",
+                                    u"INFX",
+                                    u"NaN 5",
+                                    u"nan",
+                                    u"1e 5",
+                                    u"-2.5e-3\r\n",
+                                    u"",
+                                    u" 12",
+                                    u"12\u01355",
+                                    u"\u01312",
+                                    u"+12x",
+                                    u"x",
+                                    u"0x10",
+                                    u"-0",
+                                    u"3000000000",
+                                    u"-3000000000",
+                                    u"9223372036854775808",
+                                    u"18446744073709551615 1",
+                                    u"-1",
+                                    u"4294967297",
+                                    std::u16string(70, u'1'),
+                                    std::u16string(60, u'0') + u"5"};
+    for (const std::u16string& text : texts) {
+        const char16_t* formatEnd = nullptr;
+        const char16_t* freeEnd = nullptr;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(format->Float64Parse(text.c_str(), formatEnd)),
+                  std::bit_cast<std::uint64_t>(Float64TokenParse(text.c_str(), freeEnd)));
+        EXPECT_EQ(formatEnd, freeEnd);
+        EXPECT_EQ(format->Int32Parse(text.c_str(), formatEnd),
+                  Int32TokenParse(text.c_str(), freeEnd));
+        EXPECT_EQ(formatEnd, freeEnd);
+        EXPECT_EQ(format->Int64Parse(text.c_str(), formatEnd),
+                  Int64TokenParse(text.c_str(), freeEnd));
+        EXPECT_EQ(format->UInt32Parse(text.c_str(), formatEnd),
+                  Int64TokenParse(text.c_str(), freeEnd));
+        EXPECT_EQ(format->UInt64Parse(text.c_str(), formatEnd),
+                  UInt64TokenParse(text.c_str(), freeEnd));
+        EXPECT_EQ(formatEnd, freeEnd);
+    }
 }
 
 TEST(NumericFormatCreate, AllocationFailureThrowsBadAllocation) {

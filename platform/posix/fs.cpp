@@ -54,6 +54,30 @@ bool WindowsRefusesToReplace(const struct stat& info) {
     return S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && IsReadOnly(info));
 }
 
+// The folder and last name of a native path.
+void SplitNative(const std::string& path, std::string& folder, std::string& name) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::size_t slash = trimmed.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Whether two paths name one directory entry (the same name in the same folder), not two
+// names of one file.
+bool SameEntry(const std::string& a, const std::string& b) {
+    std::string folderA, nameA, folderB, nameB;
+    SplitNative(a, folderA, nameA);
+    SplitNative(b, folderB, nameB);
+    struct stat infoA;
+    struct stat infoB;
+    if (nameA != nameB || stat(folderA.c_str(), &infoA) != 0 ||
+        stat(folderB.c_str(), &infoB) != 0) {
+        return false;
+    }
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
 int OpenFlags(int crtFlags) {
     int flags = O_CLOEXEC;
     if ((crtFlags & kCrtRdWr) != 0) {
@@ -87,6 +111,7 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
     info.isDirectory = S_ISDIR(status.st_mode);
     info.isLink = S_ISLNK(status.st_mode);
     info.readOnly = IsReadOnly(status);
+    info.isSpecial = !S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
     info.size = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
@@ -119,6 +144,13 @@ bool FileMove(const char16_t* from, const char16_t* to) {
     }
     if (Stat(nativeTo, target, false) && HeldByHandle(nativeTo, target)) {
         return FailSharingViolation();
+    }
+    // rename does nothing when both are names of one file; Windows leaves only the target.
+    if (Stat(nativeFrom, source, false) && Stat(nativeTo, target, false) &&
+        source.st_dev == target.st_dev && source.st_ino == target.st_ino &&
+        !SameEntry(nativeFrom, nativeTo)) {
+        if (unlink(nativeFrom.c_str()) != 0) return FailFromErrno(errno);
+        return true;
     }
     if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
         return FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
@@ -223,8 +255,17 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
     const mode_t permissions = (mode & kCrtModeWrite) != 0 ? 0666 : 0444;
     int fd;
     do {
-        fd = open(native.c_str(), OpenFlags(flags), permissions);
+        fd = open(native.c_str(), OpenFlags(flags) | O_NONBLOCK | O_NOCTTY, permissions);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    // Opened without blocking, so that a FIFO cannot stall the open; checked on the descriptor.
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || (!S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode))) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

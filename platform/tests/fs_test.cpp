@@ -146,6 +146,22 @@ TEST_F(FsTest, FileMoveReplacesFilesButNotDirectoriesOrReadOnlyTargets) {
     EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
 }
 
+// Moving a file onto another of its names leaves only the target name, as Windows does; a move
+// onto its own name changes nothing.
+TEST_F(FsTest, FileMoveOntoAnotherNameOfTheSameFileLeavesTheTarget) {
+    WriteFile("a", "content");
+    std::error_code error;
+    fs::create_hard_link(dir.Path() / "a", dir.Path() / "b", error);
+    if (error) GTEST_SKIP() << "no hard links here";
+    // Wine's move is the POSIX rename, which keeps both names.
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine keeps both names";
+    ASSERT_TRUE(FileMove(Path("a").c_str(), Path("b").c_str()));
+    EXPECT_FALSE(fs::exists(dir.Path() / "a"));
+    EXPECT_EQ(ReadFile("b"), "content");
+    ASSERT_TRUE(FileMove(Path("b").c_str(), (dir.Wide() + u"/./b").c_str()));
+    EXPECT_EQ(ReadFile("b"), "content");
+}
+
 TEST_F(FsTest, FileMoveToAnotherDeviceGives17) {
     const fs::path other = "/dev/shm";
     if (!fs::is_directory(other)) GTEST_SKIP() << "no /dev/shm";
