@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -95,6 +96,38 @@ TEST(LoadedLibrary, EveryCycleUnloadsStopsXercesAndBalancesTheHost) {
         EXPECT_EQ(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
 #endif
         EXPECT_EQ(host.StatsGet().liveBlocks, 0u);
+    }
+}
+
+// A host thread that calls in (and compares without regard to case, which keeps a collator for
+// the thread) and ends before the library is unloaded.
+TEST(LoadedLibrary, AHostThreadThatCalledInAndEndedKeepsNothingLoaded) {
+    oq::testing::TempDir dir;
+    testhost::Host host;
+    for (int cycle = 0; cycle < 3 && !::testing::Test::HasFailure(); ++cycle) {
+        SCOPED_TRACE(cycle);
+        const std::u16string path = LibraryPath();
+        Loaded loaded(path);
+        ASSERT_NE(loaded.module, nullptr);
+        ToIntMsgVq status;
+        loaded.driverInit(loaded.module, 0, &status);
+        std::thread caller([&] {
+            void* plugin = nullptr;
+            ToIntMsgVq threadStatus;
+            loaded.factory(&host, nullptr, &DataCache::plugin::IID_IInterface, &plugin,
+                           &threadStatus);
+            if (plugin == nullptr) return;
+            auto* object = static_cast<DataCache::plugin::IInterface*>(plugin);
+            const std::u16string header = dir.Wide("set.qrv");
+            object->ParameterSet(
+                String((u"<filename readonly='No'>" + header + u"</filename>").c_str()));
+            object->Release();
+        });
+        caller.join();
+        EXPECT_EQ(host.RefsGet(), 1u);
+        EXPECT_TRUE(oq::platform::ModuleFree(loaded.module));
+        EXPECT_FALSE(oq::platform::ModuleIsLoaded(path.c_str()));
+        EXPECT_EQ(host.RefsGet(), 0u);
     }
 }
 
