@@ -20,6 +20,7 @@
 #include "host/error_code_throw.h"
 #include "host/error_value.h"
 #include "host/file_error_throw.h"
+#include "host/interfaces/model.h"
 #include "host/interfaces/namespace_base.h"
 #include "host/serialize_to_string.h"
 #include "host/xml_entity_guard.h"
@@ -214,6 +215,18 @@ void QRVDocument::Load(DataCache::IModelVq* model) {
         parser.useCachedGrammarInParse(false);
         parser.cacheGrammarFromParse(false);
         parser.setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
+        // The generated schema includes the base model's schema from the model directory, which
+        // the host gives and which may lie on a share.
+        void* queried = nullptr;
+        if (model != nullptr &&
+            model->QueryInterface(DataCache::IID_IKorInfoVq, &queried) == DataCache::S_OK &&
+            queried != nullptr) {
+            struct Released {
+                DataCache::IKorInfoVq* info;
+                ~Released() { info->Release(); }
+            } held{static_cast<DataCache::IKorInfoVq*>(queried)};
+            parser.TrustedFolderSet(held.info->ModelDirectoryGet().CStr());
+        }
         String location(DataCache::kSchemaNamespace);
         location += u" ";
         location += domHelper::PathToUri(schema);

@@ -24,7 +24,7 @@
 
 // Xerces does not free everything it holds once it ran out of memory: no leak report for this
 // suite.
-extern "C" const char* __lsan_default_options() {
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
     return "detect_leaks=0";
 }
 
