@@ -209,6 +209,22 @@ TEST_F(HeaderTest, ABulkFileShorterThanABlockFailsOnlyThatBlocksRead) {
     plugin->Release();
 }
 
+TEST_F(HeaderTest, ExternalDtdsAreRefusedWithAndWithoutValidation) {
+    dir.Write("x.dtd", "<!ENTITY e \"e\">");
+    const std::string doctypes[] = {"<!DOCTYPE kor:qrv SYSTEM \"http://127.0.0.1:9/x.dtd\">",
+                                    "<!DOCTYPE kor:qrv SYSTEM \"x.dtd\">"};
+    for (const std::string& doctype : doctypes) {
+        for (const char* validate : {"", "<validate>yes</validate>"}) {
+            SCOPED_TRACE(doctype + validate);
+            dir.Write("set.qrv", Header(Body(), "kor:qrv", kNs, doctype));
+            const Outcome outcome = Open(validate);
+            EXPECT_EQ(outcome.code, 65u) << outcome.text;
+            EXPECT_NE(outcome.text.find("External entity refused: '"), std::string::npos)
+                << outcome.text;
+        }
+    }
+}
+
 TEST_F(HeaderTest, ARootInAnotherNamespaceOpensWithoutValidation) {
     dir.Write("set.qrv", Header(Body(), "kor:qrv", "urn:other"));
     EXPECT_EQ(Open().code, 0u);
@@ -351,6 +367,13 @@ TEST_F(HeaderTest, AListedBulkFileWithoutBlocksStillRefusesSerialising) {
               "QRVDocument(481): ERROR(65): Unexpected error: unable to serialize this file to a "
               "string because it contains binary includes. Use <bulkmode>xml</bulkmode> as the "
               "open parameter to serialize this data.");
+}
+
+TEST_F(HeaderTest, AnEmptyModelParameterIsBare80) {
+    Held held(Path(), u"<model></model>");
+    const Outcome outcome = OutcomeOf([&] { held.plugin->FileOpen(held.root.Get()); });
+    EXPECT_EQ(outcome.code, 80u);
+    EXPECT_TRUE(outcome.bare);
 }
 
 }  // namespace

@@ -139,13 +139,13 @@ struct Open {
 
 class SaveTest : public ::testing::Test {
   protected:
-    std::u16string Header() const { return dir.Wide("set.qrv"); }
+    std::u16string Header() const { return dir.Wide(folder + "set.qrv"); }
 
     // Three instances, each with inline counts and a block of 8 samples; instance 1 has a
     // second block (other).
     void CreateSet() {
         std::filesystem::remove_all(dir.Path());
-        std::filesystem::create_directory(dir.Path());
+        std::filesystem::create_directories(dir.Path() / folder);
         testhost::RootModel root;
         root->BaseModelAttach();
         testhost::Entity* meas =
@@ -225,6 +225,7 @@ class SaveTest : public ::testing::Test {
 
     testhost::testing::StoredHost stored;
     oq::testing::TempDir dir;
+    std::string folder;  // the set's folder inside dir, "" or ending in '/'
 };
 
 TEST_F(SaveTest, AChangedSetSavesAndReadsBack) {
@@ -376,6 +377,28 @@ TEST_F(SaveTest, AValidatedOpenReadsTheSet) {
     if (open.opened.first == 0) {
         EXPECT_EQ(open.Read(1, u"samples"), Samples(8, 0));
     }
+}
+
+TEST_F(SaveTest, ValidationInAFolderWithABlankReadsTheSchema) {
+    folder = "a b/";
+    CreateSet();
+    {
+        Open open(Header(), u"<validate>yes</validate>");
+        EXPECT_EQ(open.opened.first, 0u) << open.opened.second;
+    }
+    // A value the schema does not take: the schema was read.
+    std::string text = dir.Read("a b/set.qrv");
+    const std::string counts = "<counts>0 2 3</counts>";
+    ASSERT_NE(text.find(counts), std::string::npos);
+    text.replace(text.find(counts), counts.size(), "<counts>zero</counts>");
+    dir.Write("a b/set.qrv", text);
+    {
+        Open open(Header(), u"<validate>yes</validate>");
+        EXPECT_EQ(open.opened.first, 42u);
+        EXPECT_EQ(open.opened.second, "Invalid XML file or error in the model section!");
+    }
+    Open plain(Header());
+    EXPECT_EQ(plain.opened.first, 0u) << plain.opened.second;
 }
 
 TEST_F(SaveTest, AnOpenThatFailsChangesNothingAndLeavesAnObjectThatOnlyReopens) {
