@@ -38,8 +38,7 @@ XmlCalls calls;
 void Initialize() {
     ++calls.initialized;
     if (calls.throwOnInitialize == 1) {
-        throw xercesc::RuntimeException(__FILE__, __LINE__,
-                                        xercesc::XMLExcepts::Gen_NoDTDValidator);
+        throw xercesc::RuntimeException("module_test", 1, xercesc::XMLExcepts::Gen_NoDTDValidator);
     }
     if (calls.throwOnInitialize == 2) throw xercesc::OutOfMemoryException();
 }
@@ -118,7 +117,7 @@ TEST_F(ModuleTest, AFailedStartIsReportedAndNeverTerminated) {
                            &factoryStatus);
             EXPECT_EQ(object, nullptr);
             if (kind == 1) {
-                const xercesc::RuntimeException expected(__FILE__, __LINE__,
+                const xercesc::RuntimeException expected("module_test", 1,
                                                          xercesc::XMLExcepts::Gen_NoDTDValidator);
                 EXPECT_EQ(status.CodeGet(), 65u);
                 EXPECT_EQ(U(status.TextGet()), std::u16string(expected.getMessage()));

@@ -5,9 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -174,7 +172,6 @@ TEST_F(PluginTest, ACreatedSetReadsBackAfterReopen) {
               std::string::npos)
         << header;
     EXPECT_NE(header.find("Velmaric KOR"), std::string::npos);
-    if (getenv("OQ_SHOW_HEADER") != nullptr) std::cout << header << "\n";
 
     Model model(false);
     PluginRef plugin;
