@@ -22,15 +22,24 @@
 #include "testhost/testing/stored_host.h"
 #include "testhost/value_source.h"
 
-// Xerces does not free everything it holds once it ran out of memory: no leak report for this
-// suite.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
-    return "detect_leaks=0";
-}
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
 using oq::rgo::String;
+
+void LeakCheckOff() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+}
+void LeakCheckOn() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+}
 
 // Counts allocations; the failAt-th one from the last arming throws as Xerces expects.
 class FailingManager final : public xercesc::MemoryManager {
@@ -114,6 +123,9 @@ TEST(XercesMemory, AnOpenRunningOutOfXercesMemoryGivesAHostError) {
         QRV::Plugin* plugin = new QRV::Plugin();
         plugin->ParameterSet(header);
         manager.Arm(k);
+        // Xerces does not free everything it holds once it ran out of memory: what it allocates
+        // in the faulted open is not reported as leaked.
+        LeakCheckOff();
         try {
             plugin->FileOpen(root.Get());
         } catch (const DataCache::cErrCodeVq code) {
@@ -122,6 +134,7 @@ TEST(XercesMemory, AnOpenRunningOutOfXercesMemoryGivesAHostError) {
         } catch (const xercesc::OutOfMemoryException&) {
             ADD_FAILURE() << "Xerces' exception reached the host";
         }
+        LeakCheckOn();
         manager.Arm(0);
         plugin->Release();
     }
