@@ -1,11 +1,11 @@
 // Opening and saving a large header through the plugin, against Xerces alone on the same file
-// in the same run: a bare DOM parse for the open (time and peak memory), and a serializer
-// writing the same DOM followed by an fsync of the file and of its folder for the save (what a
-// host must do for a durable save with Xerces alone). Prints "ratio NAME = X" lines.
+// in the same run: a bare DOM parse for the open (time, and peak memory in a process of its own
+// for each side), and a serializer writing the same DOM followed by an fsync of the file and of
+// its folder for the save (what a host must do for a durable save with Xerces alone). Prints
+// "ratio NAME = X" lines.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -232,30 +232,51 @@ std::uint64_t StatusKb(const char* field) {
     return 0;
 }
 
-// The peak resident set a run adds, measured in a child process of its own (kB).
-template <class Run>
-std::uint64_t PeakAdded(const Run& run) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return 0;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        const std::uint64_t before = StatusKb("VmRSS:");
-        // The peak so far is the parent's; reset it where the kernel allows.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        run();
-        const std::uint64_t peak = StatusKb("VmHWM:");
-        const std::uint64_t added = peak > before ? peak - before : 0;
-        if (::write(pipe[1], &added, sizeof added) != sizeof added) _exit(1);
-        _exit(0);
-    }
-    ::close(pipe[1]);
-    std::uint64_t added = 0;
-    if (::read(pipe[0], &added, sizeof added) != sizeof added) added = 0;
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+// The peak resident set one open adds, in a new process of its own ("--peak plugin|xerces
+// <header>", this program again): the benchmark's own heap would otherwise serve the open.
+std::uint64_t PeakAdded(const char* kind, const fs::path& header) {
+    // The shell that runs the command is /proc/self/exe there: name this program by its path.
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command =
+        "'" + self + "' --peak " + std::string(kind) + " '" + header.string() + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) return 0;
+    unsigned long long added = 0;
+    if (std::fscanf(child, "%llu", &added) != 1) added = 0;
+    ::pclose(child);
     return added;
+}
+
+// The child's side: Xerces started, then one open; prints the kB it added to the resident set.
+int PeakRun(const std::string& kind, const fs::path& header) {
+    xercesc::XMLPlatformUtils::Initialize();
+    int result = 0;
+    {
+        testhost::testing::StoredHost stored;
+        Shared().stored = &stored;
+        testhost::RootModel root;
+        root->BaseModelAttach();
+        const std::uint64_t before = StatusKb("VmRSS:");
+        if (kind == "plugin") {
+            DataCache::plugin::IInterface* plugin = PluginMake();
+            plugin->ParameterSet(oq::rgo::String(Wide(header).c_str()));
+            plugin->FileOpen(root.Get());
+            const std::uint64_t peak = StatusKb("VmHWM:");
+            std::printf("%llu\n", static_cast<unsigned long long>(peak - before));
+            plugin->Release();
+        } else if (kind == "xerces") {
+            auto* parser = new xercesc::XercesDOMParser();
+            parser->setValidationScheme(xercesc::XercesDOMParser::Val_Auto);
+            parser->parse(header.string().c_str());
+            const std::uint64_t peak = StatusKb("VmHWM:");
+            std::printf("%llu\n", static_cast<unsigned long long>(peak - before));
+            delete parser;
+        } else {
+            result = 1;
+        }
+    }
+    xercesc::XMLPlatformUtils::Terminate();
+    return result;
 }
 
 void PrintRatio(const oq::bench::RatioReporter& reporter, const char* name, const char* a,
@@ -270,6 +291,7 @@ void PrintRatio(const oq::bench::RatioReporter& reporter, const char* name, cons
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--peak") return PeakRun(argv[2], argv[3]);
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);
@@ -298,17 +320,8 @@ int main(int argc, char** argv) {
         PrintRatio(reporter, "Save/SerializerWithFsync", "PluginSave", "SerializerDurable");
         PrintRatio(reporter, "Save/SerializerWithoutFsync", "PluginSave", "SerializerOnly");
 
-        const std::uint64_t pluginPeak = PeakAdded([&] {
-            testhost::RootModel root;
-            root->BaseModelAttach();
-            DataCache::plugin::IInterface* plugin = PluginMake();
-            plugin->ParameterSet(oq::rgo::String(Wide(setup.header).c_str()));
-            plugin->FileOpen(root.Get());
-        });
-        const std::uint64_t xercesPeak = PeakAdded([&] {
-            auto* parser = new xercesc::XercesDOMParser();
-            parser->parse(setup.header.string().c_str());
-        });
+        const std::uint64_t pluginPeak = PeakAdded("plugin", setup.header);
+        const std::uint64_t xercesPeak = PeakAdded("xerces", setup.header);
         if (xercesPeak > 0) {
             std::printf("ratio OpenPeakMemory/XercesParse = %.2f (%llu kB against %llu kB)\n",
                         static_cast<double>(pluginPeak) / static_cast<double>(xercesPeak),
