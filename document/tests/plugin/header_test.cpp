@@ -369,6 +369,35 @@ TEST_F(HeaderTest, AListedBulkFileWithoutBlocksStillRefusesSerialising) {
               "open parameter to serialize this data.");
 }
 
+TEST_F(HeaderTest, ANamedModelIsIncludedOrCopiedIntoANewHeader) {
+    dir.Write("m.xml", "<?xml version=\"1.0\"?>\n<kor:model xmlns:kor=\"" + kNs + "\">" +
+                           "<kor:include nsUri=\"http://www.velmaric.example/DataModels/KOR/1_0\"/>"
+                           "<kor:entity name=\"Named\" superTypes=\"BaseObject\"/></kor:model>");
+    const std::u16string model = dir.Wide("m.xml");
+    for (const bool include : {false, true}) {
+        SCOPED_TRACE(include);
+        {
+            const std::u16string parameter =
+                std::u16string(include ? u"<model>" : u"<model include='no'>") + model +
+                u"</model>";
+            Held held(Path(), parameter.c_str());
+            held.plugin->FileOpen(held.root.Get());
+            EXPECT_NE(held.root->EntityFind(u"Named"), nullptr);
+            held.plugin->FileSave();
+        }
+        const std::string saved = dir.Read("set.qrv");
+        EXPECT_EQ(saved.find("<kor:entity") != std::string::npos, !include) << saved;
+        std::string uri(model.begin(), model.end());
+        for (char& c : uri) {
+            if (c == '\\') c = '/';
+        }
+        EXPECT_EQ(saved.find("nsUri=\"" + uri + "\"") != std::string::npos, include) << saved;
+        Held reopened(Path());
+        reopened.plugin->FileOpen(reopened.root.Get());
+        EXPECT_NE(reopened.root->EntityFind(u"Named"), nullptr);
+    }
+}
+
 TEST_F(HeaderTest, AnEmptyModelParameterIsBare80) {
     Held held(Path(), u"<model></model>");
     const Outcome outcome = OutcomeOf([&] { held.plugin->FileOpen(held.root.Get()); });
