@@ -374,6 +374,8 @@ void QRVDocument::Save() {
 
 void QRVDocument::SaveCommitted() {
     const String& path = config->FileNameGet();
+    // The writer tells only of its last Write, which may be an earlier save's.
+    bool writing = false;
     try {
         // Bulk files made since the last save are named in the folder before a header names
         // them.
@@ -381,11 +383,12 @@ void QRVDocument::SaveCommitted() {
             !oq::rgo::osdep::FolderOfSync(path.CStr())) {
             FolderSyncFailedThrow(path);
         }
+        writing = true;
         writer->Write(document, config->PrettyGet(), implementation,
                       static_cast<xercesc::DOMErrorHandler*>(errorHandler));
     } catch (...) {
         if (include != nullptr) {
-            if (writer->ReplacedGet()) {
+            if (writing && writer->ReplacedGet()) {
                 // The header names the new layout; only its folder sync failed.
                 include->CommitDone();
             } else {

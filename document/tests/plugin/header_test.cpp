@@ -405,4 +405,85 @@ TEST_F(HeaderTest, AnEmptyModelParameterIsBare80) {
     EXPECT_TRUE(outcome.bare);
 }
 
+TEST_F(HeaderTest, ANamedModelThatDoesNotParseIs42) {
+    // The model reader takes the parse errors it recorded itself, so no 66 follows them.
+    dir.Write("m.xml", "<?xml version=\"1.0\"?>\n<kor:model xmlns:kor=\"" + kNs + "\">" +
+                           "<kor:entity name=\"Named\" superTypes=\"BaseObject\">");
+    const std::u16string parameter = u"<model include='no'>" + dir.Wide("m.xml") + u"</model>";
+    Held held(Path(), parameter.c_str());
+    const Outcome opened = OutcomeOf([&] { held.plugin->FileOpen(held.root.Get()); });
+    EXPECT_EQ(opened.code, 42u) << opened.text;
+    EXPECT_EQ(opened.text, "Invalid XML file or error in the model section!");
+    EXPECT_EQ(OutcomeOf([&] { held.plugin->FileSave(); }).code, 80u);
+}
+
+TEST_F(HeaderTest, StrictTargetModels) {
+    const std::string newer = Header(
+        "<kor:documentation/><kor:model><kor:include "
+        "nsUri=\"http://www.velmaric.example/DataModels/KOR/1_1\"/></kor:model>"
+        "<kor:include/><kor:data/>");
+    struct Row {
+        const char* name;
+        std::string header;
+        const char16_t* targets;
+        std::uint32_t code;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"none accepts", Header(Body()),
+         u"<targetmodels>http://www.velmaric.example/DataModels/Other/1_0</targetmodels>", 42,
+         "UriResolverImp(116): ERROR(42): The file that you tried to open does not contain"},
+        {"a newer version of a target", newer,
+         u"<targetmodels>http://www.velmaric.example/DataModels/KOR/1_0</targetmodels>", 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.Write("set.qrv", row.header);
+        const std::string before = dir.Read("set.qrv");
+        Held held(Path(), row.targets);
+        const Outcome opened = OutcomeOf([&] { held.plugin->FileOpen(held.root.Get()); });
+        EXPECT_EQ(opened.code, row.code) << opened.text;
+        EXPECT_EQ(opened.text.rfind(row.text, 0), 0u) << opened.text;
+        if (row.code != 0) continue;
+        const std::int32_t two = 2;
+        EXPECT_FALSE(held.plugin->CapabilityGet(&two));
+        const Outcome saved = OutcomeOf([&] { held.plugin->FileSave(); });
+        EXPECT_EQ(saved.code, 83u) << saved.text;
+        EXPECT_EQ(dir.Read("set.qrv"), before);
+    }
+}
+
+TEST_F(HeaderTest, AStridedBlockOrAWriteProtectedHeaderMakesTheSetReadOnly) {
+    const std::string strided =
+        Header("<kor:documentation/>" + kModel +
+               "<kor:include><file byteOrder=\"littleEndian\" url=\"set.qrx\"><block_bm "
+               "byteOffset=\"0\" id=\"inc0\" length=\"2\" blockOffset=\"0\" blockSize=\"8\" "
+               "valueType=\"eFloat64Kor\"/></file></kor:include>" +
+               kData);
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header);
+        dir.Write("set.qrv", header ? Header(Body()) : strided);
+        dir.Write("set.qrx", std::string(16, '\0'));
+        if (header) {
+            std::filesystem::permissions(dir.Path() / "set.qrv",
+                                         std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        }
+        const std::string before = dir.Read("set.qrv");
+        {
+            Held held(Path());
+            held.plugin->FileOpen(held.root.Get());
+            const std::int32_t two = 2;
+            EXPECT_FALSE(held.plugin->CapabilityGet(&two));
+            const Outcome saved = OutcomeOf([&] { held.plugin->FileSave(); });
+            EXPECT_EQ(saved.code, 83u) << saved.text;
+            EXPECT_EQ(saved.text.rfind("domSave(65): ERROR(83): '", 0), 0u) << saved.text;
+        }
+        EXPECT_EQ(dir.Read("set.qrv"), before);
+        EXPECT_EQ(dir.Read("set.qrx"), std::string(16, '\0'));
+        std::filesystem::permissions(dir.Path() / "set.qrv", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+    }
+}
+
 }  // namespace

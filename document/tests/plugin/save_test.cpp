@@ -370,6 +370,45 @@ TEST_F(SaveTest, ASaveThatFailsLeavesTheSetAsItWasOrComplete) {
     open.reset();
 }
 
+#if !defined(_WIN32)
+TEST_F(SaveTest, AFailedFolderSyncInALaterSaveOfOneObjectLeavesNoTornSet) {
+    // The object's writer replaced the header once already; this save must not read that as
+    // its own replacement.
+    std::unique_ptr<Open> open;
+    std::map<std::string, std::string> before;
+    const auto setup = [&] {
+        open.reset();
+        CreateSet();
+        open = std::make_unique<Open>(Header());
+        ASSERT_EQ(open->opened.first, 0u) << open->opened.second;
+        open->Write(2, u"counts", 1, {4});
+        ASSERT_EQ(Outcome([&] { open->plugin->FileSave(); }).first, 0u);
+        Change(*open);
+        before = Content();
+    };
+    setup();
+    const std::uint64_t syncsBefore = oq::platform::fault::FileCallsGet().folderSyncs;
+    ASSERT_EQ(Outcome([&] { open->plugin->FileSave(); }).first, 0u);
+    const std::uint64_t syncs = oq::platform::fault::FileCallsGet().folderSyncs - syncsBefore;
+    open.reset();
+    const auto after = Content();
+    ASSERT_GT(syncs, 0u);
+    for (std::uint64_t k = 1; k <= syncs; ++k) {
+        SCOPED_TRACE("folder sync fault at " + std::to_string(k));
+        setup();
+        oq::platform::fault::FolderSyncFailNth(static_cast<std::uint32_t>(k));
+        const auto saved = Outcome([&] { open->plugin->FileSave(); });
+        oq::testing::SeamsReset();
+        if (saved.first == 0) continue;
+        const auto now = Content();
+        EXPECT_TRUE(now == before || now == after);
+        open.reset();
+        EXPECT_EQ(Content(), now);
+    }
+    open.reset();
+}
+#endif
+
 TEST_F(SaveTest, AValidatedOpenReadsTheSet) {
     CreateSet();
     Open open(Header(), u"<validate>yes</validate>");
