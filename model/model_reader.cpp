@@ -97,7 +97,7 @@ void modelReader::ReadIntoElement(bool include, xercesc::DOMElement* element) {
 }
 
 void modelReader::ModelParse(modelHandler& handler) {
-    const String file = ModelFileGet(UriEscape(modelUri));
+    const String file = ModelLocalFileGet(ModelFileGet(UriEscape(modelUri)), modelUri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;
     parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
     parser.setDocumentHandler(&handler);

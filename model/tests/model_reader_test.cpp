@@ -528,6 +528,45 @@ TEST(ModelBuilder, IncludesAndMissingFiles) {
     EXPECT_NE((*tail)->EntityFind(u"T"), nullptr);
 }
 
+// A header or model named by a URL is read only as the absolute local file the URL names, never
+// as a path relative to the current directory.
+TEST(ModelBuilder, UrlsNameOnlyAbsoluteLocalFiles) {
+    testhost::testing::StoredHost stored;
+    Files files;
+    files.Header("h.qrv", kBase + Entity("InH", "BaseObject"));
+    std::string url = "file://" + files.temp.Path().generic_string() + "/h.qrv";
+    if (url.compare(0, 8, "file:///") != 0) url.insert(7, "/");  // a drive path on Windows
+    auto read = files.Root();
+    files.ReadUri(**read, url);
+    EXPECT_NE((*read)->EntityFind(u"InH"), nullptr);
+
+    if constexpr (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
+        GTEST_SKIP() << "no ':' in Windows file names";
+    }
+    files.Header("x:/h.qrv", kBase + Entity("InX", "BaseObject"));
+    const std::string relative =
+        std::filesystem::relative(files.temp.Path(), std::filesystem::current_path())
+            .generic_string();
+    for (const std::string& uri : {relative + "/x://h.qrv", "file:" + relative + "/x://h.qrv"}) {
+        SCOPED_TRACE(uri);
+        auto root = files.Root();
+        const auto caught = HostValueOf([&] { files.ReadUri(**root, uri); });
+        EXPECT_EQ(caught.code, 80u);
+        EXPECT_EQ(caught.text, u"Data model \"" + Wide(uri) + u"\" not found!");
+        EXPECT_EQ((*root)->EntityFind(u"InX"), nullptr);
+        auto copied = files.Root();
+        const model_build::DocumentPtr document = model_build::HeaderNew();
+        const auto copy = HostValueOf([&] {
+            auto resolver = files.Resolver(**copied);
+            String schema;
+            QRV::ModelReadWithInclude(
+                &files.log, resolver.get(), &files.errors, String(Wide(uri).c_str()), false,
+                model_build::ModelElement(document.get()), &**copied, false, schema);
+        });
+        EXPECT_EQ(copy.text, caught.text);
+    }
+}
+
 TEST(ModelBuilder, ReadWithIncludeIncludesOrCopies) {
     testhost::testing::StoredHost stored;
     Files files;
