@@ -117,6 +117,12 @@ void modelReader::ModelParse(modelHandler& handler) {
         // exception of that parse replaces the first one.
         parser.parse(source);
         throw;
+    } catch (const xercesc::DOMException& exception) {
+        // A definition the header cannot hold as it is written (a name that is no qualified
+        // name): a bad model section.
+        if (errorHandler != nullptr) errorHandler->Report(exception);
+        throw DataCache::ToIntMsgVq(DataCache::cErrInvalidModel,
+                                    u"Invalid XML file or error in the model section!");
     }
     if (!handler.ContentSeen() && handler.IncludeUrisGet().size() == 1)
         schemaUri = handler.IncludeUrisGet().front();

@@ -647,6 +647,58 @@ TEST(ModelBuilder, ReadWithIncludeIncludesOrCopies) {
     }
 }
 
+// Names that an XML text without namespaces allows but a qualified DOM name does not
+// ("a:b:c", ":c"): the definitions are read, and their copy into the header is a bad model.
+TEST(ModelBuilder, DefinitionsThatCannotBeCopiedAreABadModel) {
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"element of two colons", Entity("E", "BaseObject", "<a:b:c/>")},
+        {"element of an empty prefix", Entity("E", "BaseObject",
+                                              "<kor:attribute name=\"a\" type=\"eInt32Kor\"><:c/>"
+                                              "</kor:attribute>")},
+        {"in an included model", Include("N/1_0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testhost::testing::StoredHost stored;
+        Files files;
+        files.Model(TestFile("N/1_0"), kBase + Entity("E", "BaseObject", "<a:b:c/>"));
+        files.Model("x.xml", kBase + c.body);
+        const String path(files.Path("x.xml").c_str());
+
+        // Copied: host error 42, the DOM's refusal in the log.
+        auto copied = files.Root();
+        const model_build::DocumentPtr header = model_build::HeaderNew();
+        files.logLines.clear();
+        const auto caught = HostValueOf([&] {
+            auto resolver = files.Resolver(**copied);
+            String schema;
+            QRV::ModelReadWithInclude(&files.log, resolver.get(), &files.errors, path, false,
+                                      model_build::ModelElement(header.get()), copied->Get(), false,
+                                      schema);
+        });
+        EXPECT_EQ(caught.code, 42u);
+        EXPECT_EQ(caught.text, u"Invalid XML file or error in the model section!");
+        EXPECT_NE(files.logLines.find(u"xercesc::DOMException (14)"), std::u16string::npos)
+            << Narrow(files.logLines);
+        EXPECT_FALSE(files.errors.ErrorFlagTake());
+
+        // Not copied: the same file reads, included or as a header.
+        auto included = files.Root();
+        auto resolver = files.Resolver(**included);
+        String schema;
+        QRV::ModelReadWithInclude(&files.log, resolver.get(), &files.errors, path, true,
+                                  model_build::ModelElement(header.get()), included->Get(), false,
+                                  schema);
+        EXPECT_NE((*included)->EntityFind(u"E"), nullptr);
+        auto read = files.Root();
+        files.Read(**read, "x.xml");
+        EXPECT_NE((*read)->EntityFind(u"E"), nullptr);
+    }
+}
+
 // Every allocation, file-open and host-allocation failure ends in an exception or is absorbed
 // with the whole model built.
 TEST(ModelBuilder, FaultsEndInAnErrorOrAreAbsorbed) {
