@@ -365,7 +365,15 @@ String ToInclude::BlockIdNew() {
     for (;;) {
         String id = include::BlockIdText(idCounter);
         ++idCounter;
-        if (blocks.find(id) == blocks.end()) return id;
+        if (blocks.find(id) != blocks.end()) continue;
+        // A block whose id a later one took keeps its element, which a later open could read
+        // under the id once that later block is deleted.
+        bool taken = false;
+        for (const BlockHolder& holder : shadowed) {
+            taken = taken || xercesc::XMLString::equals(
+                                 domHelper::AttributeValueGet(holder.element, u"id"), id.CStr());
+        }
+        if (!taken) return id;
     }
 }
 
@@ -431,14 +439,17 @@ String ToInclude::BlockCreate(String& id, const std::int32_t* hostType, const st
     return Engine([&] {
         const std::int32_t dataType = HostTypeToChannelType(*hostType);
         IChannel* channel = ChannelNewFor(static_cast<std::uint32_t>(dataType));
+        const String* made = nullptr;
         try {
             const std::uint64_t n = static_cast<std::uint64_t>(*count);
             channel->SizeSet(&n);
-            id = BlockElementCreate(channel);
+            made = &BlockElementCreate(channel);
         } catch (...) {
             ChannelDrop(channel);
             throw;
         }
+        // The block is listed now: a failing copy of its id leaves it whole.
+        id = *made;
         return id;
     });
 }
@@ -451,6 +462,7 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
         const std::int32_t dataType =
             HostTypeToChannelType(static_cast<std::int32_t>(values->TypeGet()));
         IChannel* channel = ChannelNewFor(static_cast<std::uint32_t>(dataType));
+        const String* made = nullptr;
         try {
             const std::uint64_t start = 0;
             const std::uint64_t n = static_cast<std::uint64_t>(values->CountGet());
@@ -458,11 +470,13 @@ String ToInclude::BlockCreateWithValues(String& id, const DataCache::ValueArrayV
                 channel->ValuesWrite(static_cast<std::uint32_t>(dataType), &start, &n,
                                      values->DataGet());
             }
-            id = BlockElementCreate(channel);
+            made = &BlockElementCreate(channel);
         } catch (...) {
             ChannelDrop(channel);
             throw;
         }
+        // The block is listed now: a failing copy of its id leaves it whole.
+        id = *made;
         return id;
     });
 }
@@ -476,10 +490,16 @@ bool ToInclude::HasBinaryData() {
     return !files.empty();
 }
 
+// Every file element, also an earlier one whose path a later element took in the file map: its
+// blocks stay under it, in its byte order.
 std::vector<ToInclude::FileElement> ToInclude::FileElementsResolve() const {
     std::vector<FileElement> resolved;
-    resolved.reserve(files.size());
-    for (const auto& [path, element] : files) resolved.push_back(FileElement{path, element});
+    for (xercesc::DOMElement* file = domHelper::FirstChildElementGet(includeElement);
+         file != nullptr; file = domHelper::NextSiblingElement(file)) {
+        if (!NameIs(file, u"file")) continue;
+        resolved.push_back(
+            FileElement{UrlResolve(domHelper::AttributeValueGetString(file, u"url")), file});
+    }
     return resolved;
 }
 
@@ -499,15 +519,7 @@ void ToInclude::BlockElementUpdate(BlockHolder& holder, const std::vector<FileEl
     const bool moved = own == nullptr || (own->path.Compare(record.fileName) != 0 &&
                                           own->path.CompareNoCase(record.fileName) != 0);
     if (moved) {
-        xercesc::DOMElement* target = nullptr;
-        for (const FileElement& file : resolved) {
-            if (file.path.Compare(record.fileName) == 0 ||
-                file.path.CompareNoCase(record.fileName) == 0) {
-                target = file.element;
-                break;
-            }
-        }
-        if (target == nullptr) target = FileElementGet(record.fileName);
+        xercesc::DOMElement* target = FileElementGet(record.fileName);
         if (target != parent) target->appendChild(parent->removeChild(holder.element));
     }
     if (moved || !holder.written.Equals(record)) {
@@ -531,11 +543,15 @@ void ToInclude::Commit(std::int16_t threshold) {
             ElementsUpdate(resolved);
             group->Flush();
         } catch (...) {
+            // The first error is the one reported; the elements follow whatever the undo
+            // restored, also when it could not restore every member.
             try {
                 group->CompactUndo();
+            } catch (...) {
+            }
+            try {
                 ElementsUpdate(resolved);
             } catch (...) {
-                // The first error is the one reported.
             }
             throw;
         }

@@ -162,12 +162,15 @@ void ToInstanceAttributes::AttributeSet(const DataCache::NamedValueVq& attribute
     xercesc::DOMElement* typed = Find(attribute.NameGet());
     if (typed == nullptr) {
         TypeCheck(attribute.ValueGet().TypeGet());
+        const bool had = ContainerGet() != nullptr;
         xercesc::DOMElement* container = domHelper::ChildElementGetOrCreate(element_, kContainer);
-        xercesc::DOMElement* created = TypedElementCreate(container, attribute);
+        xercesc::DOMElement* created = nullptr;
         try {
+            created = TypedElementCreate(container, attribute);
             ValuesWrite(created, attribute);
         } catch (...) {
-            domHelper::NodeRemove(created);
+            // A container made for this attribute goes with it.
+            domHelper::NodeRemove(had ? created : container);
             throw;
         }
         return;
@@ -203,8 +206,14 @@ void ToInstanceAttributes::AttributesSet(
         return;
     }
     xercesc::DOMElement* container = domHelper::ChildElementAppend(element_, kContainer);
-    for (const DataCache::NamedValueVq* at = attributes.Begin(); at != attributes.End(); ++at) {
-        ValuesWrite(TypedElementCreate(container, *at), *at);
+    try {
+        for (const DataCache::NamedValueVq* at = attributes.Begin(); at != attributes.End(); ++at) {
+            ValuesWrite(TypedElementCreate(container, *at), *at);
+        }
+    } catch (...) {
+        // The container is this call's own: all of it goes.
+        domHelper::NodeRemove(container);
+        throw;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "host/bulk_url.h"
 
+#include "foundation/text_compare.h"
+
 namespace oq::host {
 
 using oq::rgo::String;
@@ -34,7 +36,13 @@ bool BulkUrlContained(const String& header, const String& url, PathStyle style) 
         BulkUrlIsRelative(text, style) ? oq::rgo::osdep::PathCombine(folder, text, style) : text;
     const String path = oq::rgo::osdep::PathNormalize(joined, style);
     if (path.Length() <= folder.Length()) return false;
-    if (path.CompareNoCase(0, folder.Length(), folder.CStr(), folder.Length()) != 0) return false;
+    // Folders differing in case are one folder on Windows, two on a case-sensitive system.
+    const bool sameFolder =
+        style == PathStyle::Windows
+            ? path.CompareNoCase(0, folder.Length(), folder.CStr(), folder.Length()) == 0
+            : oq::rgo::CompareOrdinal(folder.Begin(), folder.End(), path.Begin(),
+                                      path.Begin() + folder.Length()) == 0;
+    if (!sameFolder) return false;
     // "a/b" below the folder "a/" is inside; "a/b" against the folder "a" would not reach here,
     // as the folder always ends in its separator.
     return path.CompareNoCase(normalHeader) != 0;

@@ -15,9 +15,9 @@ bool BulkUrlIsRelative(const oq::rgo::String& url,
 
 // Whether `url`, read against the absolute path of its header, names a file inside the header's
 // folder or one of its subfolders other than the header itself. The path is resolved and
-// normalised by its text; folders are compared without case at a separator boundary. An empty
-// url, one that climbs out of the folder, one on another drive or share and one that names the
-// header give false.
+// normalised by its text; folders are compared at a separator boundary, without case in the
+// Windows style. An empty url, one that climbs out of the folder, one on another drive or share
+// and one that names the header give false.
 bool BulkUrlContained(const oq::rgo::String& header, const oq::rgo::String& url,
                       oq::rgo::osdep::PathStyle style = oq::rgo::osdep::kNativeStyle);
 

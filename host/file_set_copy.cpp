@@ -74,9 +74,13 @@ std::u16string TemporaryBeside(const String& target) {
     return oq::rgo::osdep::TemporaryNameFor(target.CStr());
 }
 
-// Deletes a file this call made, read-only attribute and all. Failures are dropped.
+// Deletes a file this call made or moved aside, read-only attribute and all; a link (an aside
+// can be one) is deleted itself, and the file it names keeps its attribute. Failures are dropped.
 void Discard(const std::u16string& path) noexcept {
-    oq::platform::FileReadOnlySet(path.c_str(), false);
+    oq::platform::PathInfo info;
+    if (!oq::platform::PathInfoGet(path.c_str(), info, false) || !info.isLink) {
+        oq::platform::FileReadOnlySet(path.c_str(), false);
+    }
     oq::platform::FileDelete(path.c_str());
 }
 
@@ -238,6 +242,7 @@ void TargetNamesBuild(const SetList& list, const String& target, const Texts& te
     const std::size_t count = plan.entries.size();
     const Identity sourceHeader = IdentityOf(plan.sourceHeader);
     const Identity targetHeader = IdentityOf(plan.targetHeader);
+    const Identity temporary = IdentityOf(plan.temporary);
     std::vector<Identity> from(count);
     std::vector<Identity> to(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -263,6 +268,15 @@ void TargetNamesBuild(const SetList& list, const String& target, const Texts& te
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (j != i && OneName(path, to[i], plan.entries[j].from, from[j])) SameNameThrow(path);
+        }
+        // The "~" header is made first, over whatever lies at its name.
+        if (OneName(path, to[i], plan.temporary, temporary) ||
+            OneName(plan.entries[i].from, from[i], plan.temporary, temporary)) {
+            SameNameThrow(plan.temporary);
+        }
+        // A copy keeps its source: a bulk file of it cannot become the new header.
+        if (texts.copy && OneName(plan.entries[i].from, from[i], plan.targetHeader, targetHeader)) {
+            SameNameThrow(plan.targetHeader);
         }
     }
     // Two spellings that the set keeps as one name but that are two files (case-sensitive

@@ -10,6 +10,7 @@
 
 #include "bulk/tests/include_test_util.h"
 #include "host/dom_save.h"
+#include "platform/fs.h"
 #include "platform/testing/fault_sweep.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using oq::rgo::String;
 using oq::testing::Seam;
 using QRV::testing::IncludeTest;
+using QRV::testing::Narrow;
 using Files = std::map<std::string, std::string>;
 
 std::string Bytes(const void* data, std::size_t size) {
@@ -169,6 +171,62 @@ TEST_F(IncludeSweep, BlockDeleteUnderFailingAllocations) {
             EXPECT_EQ(BareOf([&] { include->ValueCountGet(String(u"inc1")); }), 37U);
         });
     EXPECT_GT(counts.at(Seam::Alloc), 0U);
+}
+
+TEST_F(IncludeSweep, BlockCreateUnderFailingAllocations) {
+    const Files before = SetFiles();
+    const std::int32_t values[] = {4, 5, 6};
+    const DataCache::ValueArrayVq array(3, 3, const_cast<std::int32_t*>(values), false);
+    const std::vector<std::int64_t> expected = {4, 5, 6};
+    const oq::testing::SeamCounts counts = oq::testing::Sweep(
+        {Seam::Alloc}, 0, [&] { Lay(before); },
+        [&] {
+            try {
+                String id;
+                include->BlockCreateWithValues(id, &array);
+                return Narrow(id) == "inc4";
+            } catch (...) {
+                return false;
+            }
+        },
+        [&] {
+            // A block the failed call made stays, whole; no listed block is without its channel.
+            if (Block(u"inc4") != nullptr) {
+                EXPECT_EQ(Values(u"inc4"), expected);
+            }
+            ExpectElementsMatch();
+            ASSERT_TRUE(Save());
+            ExpectValuesAfterReopen();
+        },
+        [&] {
+            EXPECT_EQ(Values(u"inc4"), expected);
+            ASSERT_TRUE(Save());
+            ExpectValuesAfterReopen();
+            EXPECT_EQ(Values(u"inc4"), expected);
+        });
+    EXPECT_GT(counts.at(Seam::Alloc), 0U);
+}
+
+TEST_F(IncludeSweep, AFailedSaveWhoseUndoFailsTooLeavesEveryElementAsItsChannel) {
+    namespace fault = oq::platform::fault;
+    const Files before = SetFiles();
+    Lay(before);
+    fault::FileReset();
+    include->Commit(0);
+    const fault::FileCalls calls = fault::FileCallsGet();
+    include->CommitDone();
+    // A flush of the save fails after the take overs, then the first move back of the undo.
+    for (std::uint64_t k = 1; k <= calls.flushes; ++k) {
+        SCOPED_TRACE(k);
+        Lay(before);
+        fault::FileReset();
+        fault::FlushFailNth(static_cast<std::uint32_t>(k));
+        fault::MoveFailNth(static_cast<std::uint32_t>(calls.moves + 1));
+        EXPECT_ANY_THROW(include->Commit(0));
+        const bool undoFailed = fault::FileCallsGet().moves > calls.moves;
+        fault::FileReset();
+        if (undoFailed) ExpectElementsMatch();
+    }
 }
 
 }  // namespace

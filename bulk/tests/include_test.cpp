@@ -252,6 +252,37 @@ TEST_F(IncludeTest, TheLaterOfTwoBlocksWithOneIdIsReadAndBothFollowASave) {
     EXPECT_EQ(fs::file_size(dir.Path() / "h.qrx"), 32U);
 }
 
+TEST_F(IncludeTest, TwoFileElementsOfOneFileKeepTheirBlocksAndByteOrdersOverASave) {
+    Write("h.qrx", BigEndian32({1}) + std::string("\2\0\0\0", 4));
+    Parse(Include("<file url=\"h.qrx\" byteOrder=\"bigEndian\">" + I32Block("inc1", 0, 1) +
+                  "</file><file url=\"h.qrx\">" + I32Block("inc2", 4, 1) + "</file>"));
+    Open();
+    include->Commit(100);
+    include->CommitDone();
+    Reparse();
+    Open();
+    EXPECT_EQ(Values(u"inc1"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(Values(u"inc2"), std::vector<std::int64_t>{2});
+}
+
+TEST_F(IncludeTest, ANewBlockNeverTakesTheIdOfAnEarlierBlockWithADeletedId) {
+    Write("g.qrx", std::string("\1\0\0\0", 4));
+    Write("k.qrx", std::string("\2\0\0\0", 4));
+    Parse(Include("<file url=\"h.qrx\"/><file url=\"g.qrx\">" + I32Block("inc1", 0, 1) +
+                  "</file><file url=\"k.qrx\">" + I32Block("inc1", 0, 1) + "</file>"));
+    Open();
+    include->BlockDelete(String(u"inc1"));
+    const std::int32_t value = 9;
+    const DataCache::ValueArrayVq array(3, 1, const_cast<std::int32_t*>(&value), false);
+    String id;
+    include->BlockCreateWithValues(id, &array);
+    include->Commit(0);
+    include->CommitDone();
+    Reparse();
+    Open();
+    EXPECT_EQ(Values(id.CStr()), std::vector<std::int64_t>{9});
+}
+
 TEST_F(IncludeTest, ANewBlockOfASingleFileIncludeListsItsFile) {
     Parse(Include(""));
     Open();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "document/tests/document_fixture.h"
 #include "host/error_value.h"
 #include "host/named_value.h"
+#include "platform/testing/fault_sweep.h"
 
 namespace {
 
@@ -198,6 +200,34 @@ TEST_F(InstanceAttributesTest, NamesAreLookedUpAsStored) {
               u"<instance_attributes><long_attribute name=\"a_b\">2</long_attribute>"
               u"</instance_attributes>");
     EXPECT_EQ(Ints(Get(raw).ValueGet()), (std::vector<std::int32_t>{2}));
+}
+
+TEST_F(InstanceAttributesTest, FailedSetsOnABareInstanceLeaveItBare) {
+    for (const bool several : {false, true}) {
+        oq::testing::Sweep(
+            {oq::testing::Seam::Alloc}, 0,
+            [&] {
+                if (attributes != nullptr) attributes->Release();
+                Instance(u"");
+            },
+            [&] {
+                try {
+                    if (several) {
+                        oq::rgo::Vector<NamedValueVq> records;
+                        records.PushBack(Named(u"a", Array<double>(6, {1.5})));
+                        records.PushBack(Named(u"b", Strings({u"t", u"u"})));
+                        attributes->AttributesSet(records);
+                    } else {
+                        attributes->AttributeSet(Named(u"gain", Array<double>(6, {1.5, 2.5})));
+                    }
+                    return true;
+                } catch (DataCache::cErrCodeVq) {
+                } catch (const std::bad_alloc&) {
+                }
+                return false;
+            },
+            [&] { EXPECT_EQ(Content(element), u""); }, [] {});
+    }
 }
 
 }  // namespace

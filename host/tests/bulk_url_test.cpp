@@ -26,7 +26,9 @@ TEST(BulkUrl, RelativeAndContainedInBothStyles) {
         {PathStyle::Posix, u"/d/h.qrv", u"sub\\x.qrx", true, true},
         {PathStyle::Posix, u"/d/h.qrv", u"sub/../x.qrx", true, true},
         {PathStyle::Posix, u"/d/h.qrv", u"/d/x.qrx", false, true},
-        {PathStyle::Posix, u"/d/h.qrv", u"/D/x.qrx", false, true},
+        // Another folder on a case-sensitive system.
+        {PathStyle::Posix, u"/d/h.qrv", u"/D/x.qrx", false, false},
+        {PathStyle::Posix, u"/d/h.qrv", u"../D/x.qrx", true, false},
         {PathStyle::Posix, u"/d/h.qrv", u"/data/x.qrx", false, false},
         {PathStyle::Posix, u"/d/h.qrv", u"/dx/x.qrx", false, false},
         {PathStyle::Posix, u"/d/h.qrv", u"../x.qrx", true, false},

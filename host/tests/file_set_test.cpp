@@ -286,6 +286,26 @@ TEST_F(FileSetTest, TwoFilesOfTheSetThatWouldGetOneNameAreRefused) {
          nullptr,
          "t/v.qrx",
          true},
+        // A new or old bulk path on the "~" name of the target header, which is written first.
+        {{{"a.qrv", HeaderText({"a.qrv~"})}, {"a.qrv~", "1"}, {"other", "<dir>"}},
+         "a.qrv",
+         "other/b.qrv",
+         "other/b.qrv~",
+         nullptr,
+         false},
+        {{{"h.qrv", HeaderText({"t/n.qrv~"})}, {"t/n.qrv~", "1"}},
+         "h.qrv",
+         "t/n.qrv",
+         "t/n.qrv~",
+         "t/n.qrv~",
+         false},
+        // A copy onto a bulk file of its source would overwrite it with the new header.
+        {{{"a.qrv", HeaderText({"sub/ab.qrv"})}, {"sub/ab.qrv", HeaderText({})}},
+         "a.qrv",
+         "sub/ab.qrv",
+         "sub/ab.qrv",
+         nullptr,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -404,5 +424,20 @@ TEST_F(FileSetTest, CopyOverAnExistingSetReplacesItsFiles) {
     EXPECT_EQ(content.at("other/n.qrx"), "new bulk");
     EXPECT_EQ(UrlsOf(Fs("other/n.qrv")), std::vector<std::u16string>{u"n.qrx"});
 }
+
+#ifndef _WIN32
+TEST_F(FileSetTest, ALinkAtANewNameIsReplacedWithoutTouchingTheFileItNames) {
+    Header("h.qrv", {"h.qrx"});
+    Write("h.qrx", "new bulk");
+    Write("outside.txt", "kept");
+    ReadOnly("outside.txt");
+    fs::create_directories(Fs("other"));
+    fs::create_symlink(Fs("outside.txt"), Fs("other/n.qrx"));
+    files->Copy(P("h.qrv"), P("other/n.qrv"));
+    EXPECT_EQ(dir.Read("other/n.qrx"), "new bulk");
+    EXPECT_EQ(dir.Read("outside.txt"), "kept");
+    EXPECT_TRUE(IsReadOnly("outside.txt"));
+}
+#endif
 
 }  // namespace
