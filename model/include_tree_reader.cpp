@@ -41,8 +41,9 @@ void IncludeTreeReader::IncludeParse(const String& uri) {
     continueFlag = true;
     currentUri = uri;
     modelHandler handler(resolver.Get(), this, errorHandler, nullptr);
-    String file;
-    resolver.Get()->PathResolve(uri, String(u".xml"), file);
+    String resolved;
+    resolver.Get()->PathResolve(uri, String(u".xml"), resolved);
+    const String file = ModelLocalFileGet(resolved, uri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;
     parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
     parser.setDocumentHandler(&handler);

@@ -59,6 +59,15 @@ enum : std::uint32_t {
 
 }  // namespace
 
+String ModelLocalFileGet(const String& resolved, const String& uri) {
+    String path(resolved);
+    if (uriHelper::HasScheme(resolved) && (!oq::xml::SystemIdLocalPath(uri.CStr(), nullptr, path) ||
+                                           !oq::rgo::osdep::PathIsAbsolute(path))) {
+        NotFound(uri);
+    }
+    return path;
+}
+
 void ModelParseProgressive(xercesc::SAXParser& parser, xercesc::InputSource& source,
                            IModelReader& reader) {
     xercesc::XMLPScanToken token;
@@ -257,13 +266,7 @@ void modelHandler::IncludeRead(const String& resolved, const String& uri) {
     }
     if (depth + 1 > kIncludeDepthLimit) IncludeRefused(uri, u"is nested deeper than 64 includes!");
 
-    // Only local files: a "file:" URL is read as the absolute file it names, any other scheme is
-    // never fetched, and no URL text is read as a path relative to the current directory.
-    String path(resolved);
-    if (uriHelper::HasScheme(resolved) && (!oq::xml::SystemIdLocalPath(uri.CStr(), nullptr, path) ||
-                                           !oq::rgo::osdep::PathIsAbsolute(path))) {
-        NotFound(uri);
-    }
+    const String path = ModelLocalFileGet(resolved, uri);
 
     modelHandler nested(*this, uri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;

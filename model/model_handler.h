@@ -37,6 +37,12 @@ inline constexpr std::uint32_t kIncludeDepthLimit = 64;
 void ModelParseProgressive(xercesc::SAXParser& parser, xercesc::InputSource& source,
                            IModelReader& reader);
 
+// The file to open for the model `uri` that the resolver resolved to `resolved`: `resolved`
+// itself, or, when that is a URL, the absolute local file the URL names (a "file:" URL's path).
+// Throws host error 80 `Data model "<uri>" not found!` for a URL that names no absolute local
+// file: no other scheme is fetched and no URL text is read relative to the current directory.
+oq::rgo::String ModelLocalFileGet(const oq::rgo::String& resolved, const oq::rgo::String& uri);
+
 class modelHandler : public xercesc::HandlerBase {
   public:
     // Holds a reference on the resolver. The error handler (may be null) is given to the

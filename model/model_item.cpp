@@ -18,6 +18,73 @@ std::uint32_t Length(const char16_t* text) {
     return length;
 }
 
+// The attribute names of the model format. A key that is exactly one of them compares with
+// another of them without case by a table made once, instead of by the collator on every
+// lookup: the same answers, since the texts are the same.
+struct KnownKey {
+    const char16_t* text;
+    std::uint32_t length;
+};
+constexpr KnownKey kKnownKeys[] = {
+    {kNameAttribute, 4},      {kTypeAttribute, 4},        {kMinOccursAttribute, 9},
+    {kMaxOccursAttribute, 9}, {kReferenceAttribute, 9},   {kBaseAttribute, 4},
+    {kValueAttribute, 5},     {kSuperTypesAttribute, 10}, {kDerivationAttribute, 10},
+    {kAbstractAttribute, 8},  {kExternalAttribute, 8},    {kRefTypeAttribute, 7},
+    {kInverseAttribute, 7},   {kNsUriAttribute, 5},
+};
+constexpr std::uint32_t kKnownCount = sizeof kKnownKeys / sizeof kKnownKeys[0];
+
+constexpr bool LengthsRight() {
+    for (const KnownKey& known : kKnownKeys) {
+        std::uint32_t length = 0;
+        while (known.text[length] != 0) ++length;
+        if (length != known.length || length < 4 || length > 10) return false;
+    }
+    return true;
+}
+static_assert(LengthsRight());
+
+// 1 + the index of the name that the text is exactly, else 0.
+std::uint32_t KnownIndexOfText(const char16_t* text, std::uint32_t length) noexcept {
+    if (length < 4 || length > 10) return 0;
+    for (std::uint32_t index = 0; index < kKnownCount; ++index) {
+        const KnownKey& known = kKnownKeys[index];
+        if (known.length != length || known.text[0] != text[0]) continue;
+        std::uint32_t unit = 1;
+        while (unit < length && known.text[unit] == text[unit]) ++unit;
+        if (unit == length) return index + 1;
+    }
+    return 0;
+}
+
+// The same for a key that is usually one of the names themselves.
+std::uint32_t KnownIndexOfKey(const char16_t* key, std::uint32_t length) noexcept {
+    for (std::uint32_t index = 0; index < kKnownCount; ++index)
+        if (kKnownKeys[index].text == key) return index + 1;
+    return KnownIndexOfText(key, length);
+}
+
+// Whether two of the names are equal without case, as the lookup tests a key.
+struct KnownMatches {
+    bool same[kKnownCount][kKnownCount];
+};
+
+const KnownMatches& KnownMatchesGet() {
+    static const KnownMatches matches = [] {
+        KnownMatches made{};
+        for (std::uint32_t a = 0; a < kKnownCount; ++a) {
+            for (std::uint32_t b = 0; b < kKnownCount; ++b) {
+                const KnownKey& x = kKnownKeys[a];
+                const KnownKey& y = kKnownKeys[b];
+                made.same[a][b] = a == b || oq::rgo::CompareNoCase(x.text, x.text + x.length,
+                                                                   y.text, y.text + y.length) == 0;
+            }
+        }
+        return made;
+    }();
+    return matches;
+}
+
 }  // namespace
 
 void* modelItem::operator new(std::size_t bytes) {
@@ -94,6 +161,7 @@ modelItem::modelItem(const char16_t* name, const xercesc::AttributeList* attribu
         const Text v = value(index);
         entry->key = at;
         entry->keyLength = k.length;
+        entry->known = KnownIndexOfText(k.units, k.length);
         std::memcpy(units + at, k.units, k.length * sizeof(char16_t));
         at += k.length;
         units[at++] = 0;
@@ -117,7 +185,7 @@ modelItem::modelItem(const char16_t* name, const char16_t* value, std::uint32_t 
     const std::uint32_t valueAt = 2 * (nameLength + 1);
     for (std::uint32_t unit = 0; unit < length; ++unit) units[valueAt + unit] = value[unit];
     units[valueAt + length] = 0;
-    Entries()[0] = Entry{nameLength + 1, nameLength, valueAt};
+    Entries()[0] = Entry{nameLength + 1, nameLength, valueAt, KnownIndexOfText(name, nameLength)};
 }
 
 modelItem::~modelItem() {
@@ -133,8 +201,14 @@ const modelItem::Entry* modelItem::Find(const char16_t* key) const {
     if (key == nullptr) key = u"";
     const std::uint32_t keyLength = Length(key);
     const char16_t* const units = Units();
+    const std::uint32_t keyKnown = KnownIndexOfKey(key, keyLength);
+    const bool* const knownSame = keyKnown != 0 ? KnownMatchesGet().same[keyKnown - 1] : nullptr;
     // From the back: the later of two equal keys wins. An exact match is the quick test.
     for (const Entry* entry = Entries() + block->count; entry-- != Entries();) {
+        if (knownSame != nullptr && entry->known != 0) {
+            if (knownSame[entry->known - 1]) return entry;
+            continue;
+        }
         const char16_t* stored = units + entry->key;
         if ((entry->keyLength == keyLength && TextIs(stored, key)) ||
             oq::rgo::CompareNoCase(stored, stored + entry->keyLength, key, key + keyLength) == 0) {

@@ -66,6 +66,7 @@ class modelItem {
         std::uint32_t key;  // offsets into the units, each text ending in a 0 unit
         std::uint32_t keyLength;
         std::uint32_t value;
+        std::uint32_t known;  // which of the format's attribute names the key is exactly, or 0
     };
     // One block of the platform's allocator: the entry count, the entries, then the units of
     // the name, each key and each value, each followed by a 0 unit.

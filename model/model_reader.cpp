@@ -97,7 +97,7 @@ void modelReader::ReadIntoElement(bool include, xercesc::DOMElement* element) {
 }
 
 void modelReader::ModelParse(modelHandler& handler) {
-    const String file = ModelFileGet(UriEscape(modelUri));
+    const String file = ModelLocalFileGet(ModelFileGet(UriEscape(modelUri)), modelUri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;
     parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
     parser.setDocumentHandler(&handler);
@@ -117,6 +117,12 @@ void modelReader::ModelParse(modelHandler& handler) {
         // exception of that parse replaces the first one.
         parser.parse(source);
         throw;
+    } catch (const xercesc::DOMException& exception) {
+        // A definition the header cannot hold as it is written (a name that is no qualified
+        // name): a bad model section.
+        if (errorHandler != nullptr) errorHandler->Report(exception);
+        throw DataCache::ToIntMsgVq(DataCache::cErrInvalidModel,
+                                    u"Invalid XML file or error in the model section!");
     }
     if (!handler.ContentSeen() && handler.IncludeUrisGet().size() == 1)
         schemaUri = handler.IncludeUrisGet().front();

@@ -81,7 +81,9 @@ Attribute* Entity::Add(const char16_t* name, const Attribute::Shape& shape) {
         if (redeclare_ == 0) ErrorCodeThrow(DataCache::cErrAttributeExists);
         slot = inherited;  // restated at the inherited attribute's index
     }
-    slots_.reserve(attributes_.size() + 1);
+    // Room for the slot before the attribute is kept, so that keeping both cannot fail half
+    // way; grown by doubling, so that an entity's attributes are made in linear time.
+    if (slots_.capacity() <= attributes_.size()) slots_.reserve(2 * attributes_.size() + 4);
     attributes_.push_back(std::make_unique<Attribute>(tree_, *this, name, shape));
     Attribute* attribute = attributes_.back().get();
     slots_.push_back(slot);

@@ -24,7 +24,9 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == 16);
 
-BlockHeader* HeaderOf(void* storage) { return static_cast<BlockHeader*>(storage) - 1; }
+BlockHeader* HeaderOf(void* storage) {
+    return static_cast<BlockHeader*>(storage) - 1;
+}
 
 void StringsDestroy(void* storage, std::int32_t count) noexcept {
     auto* strings = static_cast<oq::rgo::String*>(storage);
@@ -42,9 +44,9 @@ std::string BlockText(const void* storage, std::uint32_t tag, std::int32_t count
 
 Host::~Host() {
     if (refs_ != 0)
-        ProblemRecord("host object destroyed with " + std::to_string(refs_) +
-                      " reference(s) left");
+        ProblemRecord("host object destroyed with " + std::to_string(refs_) + " reference(s) left");
     for (const auto& [storage, block] : blocks_) {
+        if (!block.live) continue;
         ProblemRecord("host object destroyed with live " +
                       BlockText(storage, block.tag, block.count));
         BlockRelease(const_cast<void*>(storage), block);
@@ -56,7 +58,9 @@ DataCache::HRESULT Host::QueryInterface(const DataCache::GUID& iid, void** out) 
                                   iid == DataCache::IID_IUnknown, out);
 }
 
-std::uint32_t Host::AddRef() { return ++refs_; }
+std::uint32_t Host::AddRef() {
+    return ++refs_;
+}
 
 std::uint32_t Host::Release() {
     if (refs_ == 0) {
@@ -109,8 +113,7 @@ void* Host::MemoryAlloc(std::uint32_t* tagIn, std::int32_t* countIn) {
             return nullptr;
         }
     }
-    blocks_[storage] = {tag, elements, bytes, detail::SerialNext()};
-    freed_.erase(storage);
+    blocks_[storage] = {tag, elements, bytes, detail::SerialNext(), true};
     ++stats_.allocations;
     ++stats_.liveBlocks;
     stats_.liveBytes += bytes;
@@ -126,8 +129,8 @@ void Host::BlockRelease(void* storage, const Block& block) noexcept {
 void Host::MemoryFree(std::uint32_t* tagIn, void* storage) {
     if (storage == nullptr) return;
     const auto found = blocks_.find(storage);
-    if (found == blocks_.end()) {
-        if (freed_.count(storage) != 0) {
+    if (found == blocks_.end() || !found->second.live) {
+        if (found != blocks_.end()) {
             ++stats_.doubleFrees;
             ProblemRecord("double free of " + BlockText(storage, 0, 0));
         } else {
@@ -147,23 +150,30 @@ void Host::MemoryFree(std::uint32_t* tagIn, void* storage) {
                       BlockText(storage, block.tag, block.count));
     }
     BlockRelease(storage, block);
-    blocks_.erase(found);
-    freed_.insert(storage);
+    found->second.live = false;
     ++stats_.frees;
     --stats_.liveBlocks;
     stats_.liveBytes -= block.bytes;
 }
 
-void Host::FailNth(std::uint32_t n) { failNth_ = n; }
-void Host::FailAll(bool on) { failAll_ = on; }
+void Host::FailNth(std::uint32_t n) {
+    failNth_ = n;
+}
+void Host::FailAll(bool on) {
+    failAll_ = on;
+}
 void Host::FailTag(std::uint32_t tag, bool on) {
     if (on)
         failTags_.insert(tag);
     else
         failTags_.erase(tag);
 }
-void Host::FailAbove(std::size_t bytes) { failAbove_ = bytes; }
-void Host::OddRequestsServe(bool on) { serveOdd_ = on; }
+void Host::FailAbove(std::size_t bytes) {
+    failAbove_ = bytes;
+}
+void Host::OddRequestsServe(bool on) {
+    serveOdd_ = on;
+}
 void Host::FaultsReset() {
     failNth_ = 0;
     failAll_ = false;
@@ -174,7 +184,7 @@ void Host::FaultsReset() {
 
 bool Host::BlockGet(const void* storage, std::uint32_t& tag, std::int32_t& count) const {
     const auto found = blocks_.find(storage);
-    if (found == blocks_.end()) return false;
+    if (found == blocks_.end() || !found->second.live) return false;
     tag = found->second.tag;
     count = found->second.count;
     return true;
@@ -183,7 +193,8 @@ bool Host::BlockGet(const void* storage, std::uint32_t& tag, std::int32_t& count
 void Host::LiveList(std::string& out) const {
     std::vector<std::pair<std::uint64_t, const void*>> live;
     for (const auto& [storage, block] : blocks_)
-        if (block.serial > detail::SerialBaseline()) live.emplace_back(block.serial, storage);
+        if (block.live && block.serial > detail::SerialBaseline())
+            live.emplace_back(block.serial, storage);
     std::sort(live.begin(), live.end());
     for (const auto& [serial, storage] : live) {
         const Block& block = blocks_.at(storage);

@@ -19,8 +19,8 @@ struct AllocStats {
     std::uint64_t refused = 0;      // null answers
     std::uint64_t frees = 0;        // blocks freed
     std::uint64_t liveBlocks = 0;
-    std::uint64_t liveBytes = 0;  // element bytes of the live blocks
-    std::uint64_t totalBytes = 0; // element bytes ever handed out
+    std::uint64_t liveBytes = 0;   // element bytes of the live blocks
+    std::uint64_t totalBytes = 0;  // element bytes ever handed out
     std::uint64_t tagMismatches = 0;
     std::uint64_t doubleFrees = 0;
     std::uint64_t foreignFrees = 0;
@@ -31,7 +31,7 @@ struct AllocStats {
 // destroys the strings and never releases references (tag 9). AddRef and Release are counted;
 // the owner (a fixture) destroys the object, and any block still live then is reported.
 class Host final : public DataCache::IHostVq, private detail::LeakSource {
-public:
+  public:
     Host() = default;
     ~Host();
 
@@ -42,10 +42,10 @@ public:
     void MemoryFree(std::uint32_t* tag, void* storage) override;
 
     // Fault switches. Every MemoryAlloc call counts.
-    void FailNth(std::uint32_t n);         // the n-th call from now gives null (1: the next); 0 off
-    void FailAll(bool on);                 // every call from now gives null
+    void FailNth(std::uint32_t n);  // the n-th call from now gives null (1: the next); 0 off
+    void FailAll(bool on);          // every call from now gives null
     void FailTag(std::uint32_t tag, bool on);  // calls for that tag give null
-    void FailAbove(std::size_t bytes);     // calls for more element bytes give null; 0 off
+    void FailAbove(std::size_t bytes);         // calls for more element bytes give null; 0 off
     // Tag 0, tag 10, tags above 14 and counts below 1 give null unless this is on; then they
     // get a block with no elements.
     void OddRequestsServe(bool on);
@@ -56,20 +56,21 @@ public:
     // The tag and count of a live block; false for any other pointer.
     bool BlockGet(const void* storage, std::uint32_t& tag, std::int32_t& count) const;
 
-private:
+  private:
     struct Block {
         std::uint32_t tag;
         std::int32_t count;
         std::uint64_t bytes;
         std::uint64_t serial;
+        bool live;  // false: freed, kept to tell a double free from a foreign pointer
     };
 
     bool Refuse(std::uint32_t tag, std::uint64_t bytes);
     void BlockRelease(void* storage, const Block& block) noexcept;
     void LiveList(std::string& out) const override;
 
+    // Every block served, live or freed, under its storage: one lookup per allocation and free.
     std::unordered_map<const void*, Block> blocks_;
-    std::unordered_set<const void*> freed_;
     AllocStats stats_;
     std::uint32_t refs_ = 0;
     std::uint32_t failNth_ = 0;

@@ -139,6 +139,14 @@ class Files {
         if (schema != nullptr) *schema = path;
     }
 
+    // ModelRead of the header or model named by `uri` as it is written.
+    void ReadUri(testhost::Model& root, const std::string& uri) {
+        ResolverPtr resolver = Resolver(root);
+        String path;
+        QRV::ModelRead(&log, resolver.get(), &errors, String(Wide(uri).c_str()), &root, false,
+                       path);
+    }
+
     // ModelWrite of the model into a new header, saved pretty-printed at `relative`.
     DocumentPtr WriteHeader(testhost::Model& model, const std::string& relative) {
         DocumentPtr document = HeaderNew();

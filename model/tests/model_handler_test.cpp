@@ -17,6 +17,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "foundation/text_compare.h"
 #include "host/error_code_throw.h"
 #include "host/error_handler.h"
 #include "host/interfaces/namespace_base.h"
@@ -216,6 +217,60 @@ TEST(ModelHandler, ItemAttributesByLocalPartWithoutCase) {
     EXPECT_EQ(Std(entity->AttributeGet(u"derivation")), u"");
     EXPECT_EQ(Std(entity->AttributeGet(u"xmlns:kor")), u"");
     EXPECT_EQ(entity->ChildGet(0), nullptr);
+}
+
+// Every lookup answers as a no-case compare of the key with each local part, the last equal one
+// winning: the format's own names (found by a table) as well as any other text.
+TEST(ModelHandler, ItemLookupsAnswerAsTheNoCaseCompare) {
+    const std::vector<std::pair<std::string, std::string>> attributes = {
+        {"name", "1"},      {"TYPE", "2"},     {"type", "3"},        {"min-occurs", "4"},
+        {"maxOccurs", "5"}, {"x:Name", "6"},   {"base", "7"},        {"kor:reference", "8"},
+        {"Inverse", "9"},   {"refType", "10"}, {"superTypes", "11"}, {"Abstract", "12"},
+    };
+    std::string element = "<kor:entity";
+    for (const auto& [key, value] : attributes) element += " " + key + "=\"" + value + "\"";
+    ModelFiles files;
+    files.Model("m.xml", element + "/>");
+    files.Read("m.xml");
+    const QRV::modelItem* entity = files.reader.root->ChildGet(0);
+    ASSERT_NE(entity, nullptr);
+    const char16_t* const queries[] = {
+        QRV::kNameAttribute,
+        QRV::kTypeAttribute,
+        QRV::kMinOccursAttribute,
+        QRV::kMaxOccursAttribute,
+        QRV::kReferenceAttribute,
+        QRV::kBaseAttribute,
+        QRV::kValueAttribute,
+        QRV::kSuperTypesAttribute,
+        QRV::kDerivationAttribute,
+        QRV::kAbstractAttribute,
+        QRV::kExternalAttribute,
+        QRV::kRefTypeAttribute,
+        QRV::kInverseAttribute,
+        QRV::kNsUriAttribute,
+        u"NAME",
+        u"min-Occurs",
+        u"max-occurs",
+        u"reftype",
+        u"nothing",
+        u"",
+    };
+    for (const char16_t* query : queries) {
+        const std::u16string key(query);
+        std::u16string expected;
+        for (auto at = attributes.rbegin(); at != attributes.rend(); ++at) {
+            const std::u16string local = QRV::LocalPart(Wide(at->first).c_str());
+            if (oq::rgo::CompareNoCase(local.data(), local.data() + local.size(), key.data(),
+                                       key.data() + key.size()) == 0) {
+                expected = Wide(at->second);
+                break;
+            }
+        }
+        EXPECT_EQ(Std(entity->AttributeGet(query)), expected) << Narrow(key);
+        // The same text at another address.
+        EXPECT_EQ(Std(entity->AttributeGet(key.c_str())), expected) << Narrow(key);
+    }
 }
 
 TEST(ModelHandler, ForeignElementsCloseTheLevelAtTheirEnd) {

@@ -528,6 +528,45 @@ TEST(ModelBuilder, IncludesAndMissingFiles) {
     EXPECT_NE((*tail)->EntityFind(u"T"), nullptr);
 }
 
+// A header or model named by a URL is read only as the absolute local file the URL names, never
+// as a path relative to the current directory.
+TEST(ModelBuilder, UrlsNameOnlyAbsoluteLocalFiles) {
+    testhost::testing::StoredHost stored;
+    Files files;
+    files.Header("h.qrv", kBase + Entity("InH", "BaseObject"));
+    std::string url = "file://" + files.temp.Path().generic_string() + "/h.qrv";
+    if (url.compare(0, 8, "file:///") != 0) url.insert(7, "/");  // a drive path on Windows
+    auto read = files.Root();
+    files.ReadUri(**read, url);
+    EXPECT_NE((*read)->EntityFind(u"InH"), nullptr);
+
+    if constexpr (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
+        GTEST_SKIP() << "no ':' in Windows file names";
+    }
+    files.Header("x:/h.qrv", kBase + Entity("InX", "BaseObject"));
+    const std::string relative =
+        std::filesystem::relative(files.temp.Path(), std::filesystem::current_path())
+            .generic_string();
+    for (const std::string& uri : {relative + "/x://h.qrv", "file:" + relative + "/x://h.qrv"}) {
+        SCOPED_TRACE(uri);
+        auto root = files.Root();
+        const auto caught = HostValueOf([&] { files.ReadUri(**root, uri); });
+        EXPECT_EQ(caught.code, 80u);
+        EXPECT_EQ(caught.text, u"Data model \"" + Wide(uri) + u"\" not found!");
+        EXPECT_EQ((*root)->EntityFind(u"InX"), nullptr);
+        auto copied = files.Root();
+        const model_build::DocumentPtr document = model_build::HeaderNew();
+        const auto copy = HostValueOf([&] {
+            auto resolver = files.Resolver(**copied);
+            String schema;
+            QRV::ModelReadWithInclude(
+                &files.log, resolver.get(), &files.errors, String(Wide(uri).c_str()), false,
+                model_build::ModelElement(document.get()), &**copied, false, schema);
+        });
+        EXPECT_EQ(copy.text, caught.text);
+    }
+}
+
 TEST(ModelBuilder, ReadWithIncludeIncludesOrCopies) {
     testhost::testing::StoredHost stored;
     Files files;
@@ -605,6 +644,58 @@ TEST(ModelBuilder, ReadWithIncludeIncludesOrCopies) {
         EXPECT_EQ((*root)->IncludedModelCount(), 1);  // the base model only
         EXPECT_EQ(Std(schema), files.Path("y.xsd"));
         EXPECT_NE(files.temp.Read("y.xsd").find("InY"), std::string::npos);
+    }
+}
+
+// Names that an XML text without namespaces allows but a qualified DOM name does not
+// ("a:b:c", ":c"): the definitions are read, and their copy into the header is a bad model.
+TEST(ModelBuilder, DefinitionsThatCannotBeCopiedAreABadModel) {
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"element of two colons", Entity("E", "BaseObject", "<a:b:c/>")},
+        {"element of an empty prefix", Entity("E", "BaseObject",
+                                              "<kor:attribute name=\"a\" type=\"eInt32Kor\"><:c/>"
+                                              "</kor:attribute>")},
+        {"in an included model", Include("N/1_0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testhost::testing::StoredHost stored;
+        Files files;
+        files.Model(TestFile("N/1_0"), kBase + Entity("E", "BaseObject", "<a:b:c/>"));
+        files.Model("x.xml", kBase + c.body);
+        const String path(files.Path("x.xml").c_str());
+
+        // Copied: host error 42, the DOM's refusal in the log.
+        auto copied = files.Root();
+        const model_build::DocumentPtr header = model_build::HeaderNew();
+        files.logLines.clear();
+        const auto caught = HostValueOf([&] {
+            auto resolver = files.Resolver(**copied);
+            String schema;
+            QRV::ModelReadWithInclude(&files.log, resolver.get(), &files.errors, path, false,
+                                      model_build::ModelElement(header.get()), copied->Get(), false,
+                                      schema);
+        });
+        EXPECT_EQ(caught.code, 42u);
+        EXPECT_EQ(caught.text, u"Invalid XML file or error in the model section!");
+        EXPECT_NE(files.logLines.find(u"xercesc::DOMException (14)"), std::u16string::npos)
+            << Narrow(files.logLines);
+        EXPECT_FALSE(files.errors.ErrorFlagTake());
+
+        // Not copied: the same file reads, included or as a header.
+        auto included = files.Root();
+        auto resolver = files.Resolver(**included);
+        String schema;
+        QRV::ModelReadWithInclude(&files.log, resolver.get(), &files.errors, path, true,
+                                  model_build::ModelElement(header.get()), included->Get(), false,
+                                  schema);
+        EXPECT_NE((*included)->EntityFind(u"E"), nullptr);
+        auto read = files.Root();
+        files.Read(**read, "x.xml");
+        EXPECT_NE((*read)->EntityFind(u"E"), nullptr);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,6 +157,29 @@ TEST(ModelWriter, OnlyIncludesThatNoOtherIncludeReaches) {
     }
     EXPECT_TRUE(thrown);
     files.errors.ErrorFlagTake();
+}
+
+TEST(ModelWriter, IncludesNamedByUrlsAreReadOnlyAsAbsoluteLocalFiles) {
+    if constexpr (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
+        GTEST_SKIP() << "no ':' in Windows file names";
+    }
+    testhost::testing::StoredHost stored;
+    Files files;
+    files.Model(TestFile("Beta/1_0"), "");
+    // A file that the URL's text names relative to the current directory.
+    files.Model("x:/i.xml", Include("Beta/1_0"));
+    const std::string relative =
+        std::filesystem::relative(files.temp.Path(), std::filesystem::current_path())
+            .generic_string();
+    for (const std::string& uri : {relative + "/x://i.xml", "file:" + relative + "/x://i.xml"}) {
+        SCOPED_TRACE(uri);
+        auto root = files.Root();
+        (*root)->IncludeAdd(u"", Wide(uri).c_str());
+        (*root)->IncludeAdd(u"", Wide(TestUri("Beta/1_0")).c_str());
+        const auto caught = model_test::HostValueOf([&] { Write(files, **root); });
+        EXPECT_EQ(caught.code, 80u);
+        EXPECT_EQ(caught.text, u"Data model \"" + Wide(uri) + u"\" not found!");
+    }
 }
 
 TEST(ModelWriter, EntitiesAndAttributes) {
