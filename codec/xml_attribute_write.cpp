@@ -1,6 +1,9 @@
 #include <new>
 #include <string>
 
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMDocumentFragment.hpp>
+#include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "codec/string_element_list.h"
@@ -40,6 +43,21 @@ const char16_t* StringText(const oq::rgo::String& string, oq::rgo::String& stora
         if (*unit == 0) *unit = u'_';
     }
     return storage.CStr();
+}
+
+bool IsStringElement(const xercesc::DOMNode* node) {
+    return node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
+           xercesc::XMLString::equals(node->getNodeName(), u"s");
+}
+
+// Detaches a node and gives it back to the document. The document records it for reuse, which
+// can fail for want of memory; the node then stays in the document's heap until the document
+// is released, which loses nothing, so that failure is not reported.
+void NodeDiscard(xercesc::DOMNode* node) noexcept {
+    try {
+        domHelper::NodeRemove(node);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -190,20 +208,57 @@ void XmlAttribute::StringsStore(const ValueDescriptor& descriptor, std::uint32_t
         domHelper::TextSetSanitized(element, StringText(strings[0], storage));
         return;
     }
+    // The "s" children the window overwrites: `replaced` of them from `first` on.
+    xercesc::DOMNode* first = nullptr;
     std::uint32_t seen = 0;
-    std::uint32_t written = 0;
-    for (xercesc::DOMNode* child = element->getFirstChild(); child != nullptr && written < count;
+    std::uint32_t replaced = 0;
+    for (xercesc::DOMNode* child = element->getFirstChild(); child != nullptr && replaced < count;
          child = child->getNextSibling()) {
-        if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE ||
-            !xercesc::XMLString::equals(child->getNodeName(), u"s")) {
-            continue;
+        if (!IsStringElement(child) || seen++ < start) continue;
+        if (first == nullptr) first = child;
+        ++replaced;
+    }
+    // Everything that can fail comes first, and a failure takes back what it made: the new
+    // texts of the overwritten children, detached in one fragment, then the new "s" children
+    // after the last child.
+    xercesc::DOMDocument* document = element->getOwnerDocument();
+    xercesc::DOMDocumentFragment* texts =
+        replaced != 0 ? document->createDocumentFragment() : nullptr;
+    xercesc::DOMNode* last = element->getLastChild();
+    try {
+        for (std::uint32_t i = 0; i < replaced; ++i) {
+            domHelper::TextNodeAppend(texts, StringText(strings[i], storage));
         }
-        if (seen++ < start) continue;
-        domHelper::TextSetSanitized(child, StringText(strings[written++], storage));
+        for (std::uint32_t i = replaced; i < count; ++i) {
+            domHelper::TextElementAppend(element, u"s", StringText(strings[i], storage));
+        }
+    } catch (...) {
+        xercesc::DOMNode* made =
+            last != nullptr ? last->getNextSibling() : element->getFirstChild();
+        while (made != nullptr) {
+            xercesc::DOMNode* next = made->getNextSibling();
+            NodeDiscard(made);
+            made = next;
+        }
+        if (texts != nullptr) NodeDiscard(texts);
+        throw;
     }
-    for (; written < count; ++written) {
-        domHelper::TextElementAppend(element, u"s", StringText(strings[written], storage));
+    if (texts == nullptr) return;
+    // Then the swap, which cannot fail: each new text takes the place of the old one (or is
+    // appended where there was none), and the old texts go with the fragment.
+    std::uint32_t swapped = 0;
+    for (xercesc::DOMNode* child = first; swapped < replaced; child = child->getNextSibling()) {
+        if (!IsStringElement(child)) continue;
+        xercesc::DOMNode* text = texts->getFirstChild();
+        if (xercesc::DOMText* old = domHelper::TextChildGet(child)) {
+            child->replaceChild(text, old);
+            texts->appendChild(old);
+        } else {
+            child->appendChild(text);
+        }
+        ++swapped;
     }
+    NodeDiscard(texts);
 }
 
 void XmlAttribute::ValueTextStore(const ValueDescriptor& descriptor, std::uint32_t start,
