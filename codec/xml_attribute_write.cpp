@@ -1,8 +1,6 @@
 #include <new>
 #include <string>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMDocumentFragment.hpp>
 #include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
@@ -15,6 +13,7 @@
 #include "foundation/safe_integer.h"
 #include "host/dom_helper.h"
 #include "host/error_code_throw.h"
+#include "host/xml_text_sanitize.h"
 
 namespace QRV {
 
@@ -208,31 +207,39 @@ void XmlAttribute::StringsStore(const ValueDescriptor& descriptor, std::uint32_t
         domHelper::TextSetSanitized(element, StringText(strings[0], storage));
         return;
     }
-    // The "s" children the window overwrites: `replaced` of them from `first` on.
+    // The "s" children from the start on get the strings in turn, the rest are appended. Each
+    // old text is kept before it is overwritten, so that a failure can put it back: behind '1'
+    // ('0' for an "s" without a text node, which the write gives one) and ended by a NUL.
+    oq::rgo::String saved;
+    oq::rgo::String sanitized;
     xercesc::DOMNode* first = nullptr;
-    std::uint32_t seen = 0;
-    std::uint32_t replaced = 0;
-    for (xercesc::DOMNode* child = element->getFirstChild(); child != nullptr && replaced < count;
-         child = child->getNextSibling()) {
-        if (!IsStringElement(child) || seen++ < start) continue;
-        if (first == nullptr) first = child;
-        ++replaced;
-    }
-    // Everything that can fail comes first, and a failure takes back what it made: the new
-    // texts of the overwritten children, detached in one fragment, then the new "s" children
-    // after the last child.
-    xercesc::DOMDocument* document = element->getOwnerDocument();
-    xercesc::DOMDocumentFragment* texts =
-        replaced != 0 ? document->createDocumentFragment() : nullptr;
+    std::uint32_t touched = 0;  // the children whose texts are kept whole
     xercesc::DOMNode* last = element->getLastChild();
     try {
-        for (std::uint32_t i = 0; i < replaced; ++i) {
-            domHelper::TextNodeAppend(texts, StringText(strings[i], storage));
+        std::uint32_t seen = 0;
+        std::uint32_t written = 0;
+        for (xercesc::DOMNode* child = element->getFirstChild();
+             child != nullptr && written < count; child = child->getNextSibling()) {
+            if (!IsStringElement(child) || seen++ < start) continue;
+            if (first == nullptr) first = child;
+            xercesc::DOMText* text = domHelper::TextChildGet(child);
+            saved += text != nullptr ? u'1' : u'0';
+            if (text != nullptr) saved += text->getNodeValue();
+            saved += u'\0';
+            ++touched;
+            const char16_t* value = StringText(strings[written++], storage);
+            if (text != nullptr) {
+                text->setNodeValue(oq::xml::XmlTextSanitize(value, sanitized));
+            } else {
+                domHelper::TextNodeAppend(child, value);
+            }
         }
-        for (std::uint32_t i = replaced; i < count; ++i) {
+        for (std::uint32_t i = written; i < count; ++i) {
             domHelper::TextElementAppend(element, u"s", StringText(strings[i], storage));
         }
     } catch (...) {
+        // The new "s" children go. Each overwritten text gets its old value back; its node's
+        // buffer held that value already, so this takes no memory and cannot fail.
         xercesc::DOMNode* made =
             last != nullptr ? last->getNextSibling() : element->getFirstChild();
         while (made != nullptr) {
@@ -240,25 +247,21 @@ void XmlAttribute::StringsStore(const ValueDescriptor& descriptor, std::uint32_t
             NodeDiscard(made);
             made = next;
         }
-        if (texts != nullptr) NodeDiscard(texts);
+        const char16_t* at = saved.CStr();
+        for (xercesc::DOMNode* child = first; touched != 0; child = child->getNextSibling()) {
+            if (!IsStringElement(child)) continue;
+            --touched;
+            xercesc::DOMText* text = domHelper::TextChildGet(child);
+            const char16_t* old = at + 1;
+            if (*at == u'1') {
+                text->setNodeValue(old);
+            } else if (text != nullptr) {
+                NodeDiscard(text);
+            }
+            at = old + std::char_traits<char16_t>::length(old) + 1;
+        }
         throw;
     }
-    if (texts == nullptr) return;
-    // Then the swap, which cannot fail: each new text takes the place of the old one (or is
-    // appended where there was none), and the old texts go with the fragment.
-    std::uint32_t swapped = 0;
-    for (xercesc::DOMNode* child = first; swapped < replaced; child = child->getNextSibling()) {
-        if (!IsStringElement(child)) continue;
-        xercesc::DOMNode* text = texts->getFirstChild();
-        if (xercesc::DOMText* old = domHelper::TextChildGet(child)) {
-            child->replaceChild(text, old);
-            texts->appendChild(old);
-        } else {
-            child->appendChild(text);
-        }
-        ++swapped;
-    }
-    NodeDiscard(texts);
 }
 
 void XmlAttribute::ValueTextStore(const ValueDescriptor& descriptor, std::uint32_t start,

@@ -434,6 +434,8 @@ TEST_F(ValuesWrite, StringWriteFaultSweep) {
         std::u16string expected;
     };
     const std::u16string withNul(u"y\0z", 3);
+    // Long enough that keeping it costs allocations of its own.
+    const std::u16string longText(300, u'b');
     const std::vector<Case> cases{
         {"whole list growing",
          {{u"s", u"a"}, {u"s", u"b"}},
@@ -457,7 +459,7 @@ TEST_F(ValuesWrite, StringWriteFaultSweep) {
          0,
          u"<s>\"a\"</s><note></note><s>\"x_\"</s><s><!--c-->\"y_z\"</s><s>\"e\"</s>"},
         {"window over the end",
-         {{u"s", u"a"}, {u"s", u"b"}, {u"note", u"n"}},
+         {{u"s", u"a"}, {u"s", longText.c_str()}, {u"note", u"n"}},
          0,
          1,
          {u"x\u0001", u"y\u0001", u"z\u0001"},
