@@ -42,7 +42,7 @@ class XmlAttribute {
     // without storage, 23 for a tag outside 1..14 or 10 and for a mix of array and descriptor
     // that the descriptor's reader would not read back, 14 for a start past the stored values,
     // 22 for a null reference, 28 for an instance id outside 32 bits, 68 when a long list's
-    // temporary file cannot be read back. Every failure leaves a text element unchanged.
+    // temporary file cannot be read back. Every failure leaves the element as it was.
     void ValuesWrite(xercesc::DOMElement* element, const ValueDescriptor& descriptor,
                      const std::uint32_t& start, const DataCache::ValueArrayVq& values);
     // ValuesWrite with {type, 0, 1} for a single value, {type, 0, -1} otherwise.

@@ -1,6 +1,7 @@
 #include <new>
 #include <string>
 
+#include <xercesc/dom/DOMText.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "codec/string_element_list.h"
@@ -12,6 +13,7 @@
 #include "foundation/safe_integer.h"
 #include "host/dom_helper.h"
 #include "host/error_code_throw.h"
+#include "host/xml_text_sanitize.h"
 
 namespace QRV {
 
@@ -40,6 +42,21 @@ const char16_t* StringText(const oq::rgo::String& string, oq::rgo::String& stora
         if (*unit == 0) *unit = u'_';
     }
     return storage.CStr();
+}
+
+bool IsStringElement(const xercesc::DOMNode* node) {
+    return node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE &&
+           xercesc::XMLString::equals(node->getNodeName(), u"s");
+}
+
+// Detaches a node and gives it back to the document. The document records it for reuse, which
+// can fail for want of memory; the node then stays in the document's heap until the document
+// is released, which loses nothing, so that failure is not reported.
+void NodeDiscard(xercesc::DOMNode* node) noexcept {
+    try {
+        domHelper::NodeRemove(node);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -190,19 +207,60 @@ void XmlAttribute::StringsStore(const ValueDescriptor& descriptor, std::uint32_t
         domHelper::TextSetSanitized(element, StringText(strings[0], storage));
         return;
     }
-    std::uint32_t seen = 0;
-    std::uint32_t written = 0;
-    for (xercesc::DOMNode* child = element->getFirstChild(); child != nullptr && written < count;
-         child = child->getNextSibling()) {
-        if (child->getNodeType() != xercesc::DOMNode::ELEMENT_NODE ||
-            !xercesc::XMLString::equals(child->getNodeName(), u"s")) {
-            continue;
+    // The "s" children from the start on get the strings in turn, the rest are appended. Each
+    // old text is kept before it is overwritten, so that a failure can put it back: behind '1'
+    // ('0' for an "s" without a text node, which the write gives one) and ended by a NUL.
+    oq::rgo::String saved;
+    oq::rgo::String sanitized;
+    xercesc::DOMNode* first = nullptr;
+    std::uint32_t touched = 0;  // the children whose texts are kept whole
+    xercesc::DOMNode* last = element->getLastChild();
+    try {
+        std::uint32_t seen = 0;
+        std::uint32_t written = 0;
+        for (xercesc::DOMNode* child = element->getFirstChild();
+             child != nullptr && written < count; child = child->getNextSibling()) {
+            if (!IsStringElement(child) || seen++ < start) continue;
+            if (first == nullptr) first = child;
+            xercesc::DOMText* text = domHelper::TextChildGet(child);
+            saved += text != nullptr ? u'1' : u'0';
+            if (text != nullptr) saved += text->getNodeValue();
+            saved += u'\0';
+            ++touched;
+            const char16_t* value = StringText(strings[written++], storage);
+            if (text != nullptr) {
+                text->setNodeValue(oq::xml::XmlTextSanitize(value, sanitized));
+            } else {
+                domHelper::TextNodeAppend(child, value);
+            }
         }
-        if (seen++ < start) continue;
-        domHelper::TextSetSanitized(child, StringText(strings[written++], storage));
-    }
-    for (; written < count; ++written) {
-        domHelper::TextElementAppend(element, u"s", StringText(strings[written], storage));
+        for (std::uint32_t i = written; i < count; ++i) {
+            domHelper::TextElementAppend(element, u"s", StringText(strings[i], storage));
+        }
+    } catch (...) {
+        // The new "s" children go. Each overwritten text gets its old value back; its node's
+        // buffer held that value already, so this takes no memory and cannot fail.
+        xercesc::DOMNode* made =
+            last != nullptr ? last->getNextSibling() : element->getFirstChild();
+        while (made != nullptr) {
+            xercesc::DOMNode* next = made->getNextSibling();
+            NodeDiscard(made);
+            made = next;
+        }
+        const char16_t* at = saved.CStr();
+        for (xercesc::DOMNode* child = first; touched != 0; child = child->getNextSibling()) {
+            if (!IsStringElement(child)) continue;
+            --touched;
+            xercesc::DOMText* text = domHelper::TextChildGet(child);
+            const char16_t* old = at + 1;
+            if (*at == u'1') {
+                text->setNodeValue(old);
+            } else if (text != nullptr) {
+                NodeDiscard(text);
+            }
+            at = old + std::char_traits<char16_t>::length(old) + 1;
+        }
+        throw;
     }
 }
 

@@ -4,6 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include <xercesc/dom/DOMComment.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMText.hpp>
+
 #include "codec/temp_file.h"
 #include "codec/tests/codec_test_util.h"
 #include "foundation/timestamp.h"
@@ -366,6 +371,145 @@ TEST_F(ValuesWrite, LongListFaultSweep) {
         EXPECT_EQ(counts.at(oq::testing::Seam::TempName), 1u);
         EXPECT_GT(counts.at(oq::testing::Seam::Write), 0u);
         EXPECT_EQ(counts.at(oq::testing::Seam::Read), 1u);
+    }
+}
+
+// One child of a stored element: an element `name` (null: a text node of `text`) with the text
+// `text` (null: none), after a comment when `comment` is given.
+struct StoredNode {
+    const char16_t* name;
+    const char16_t* text;
+    const char16_t* comment = nullptr;
+};
+
+void NodesLay(xercesc::DOMElement* element, const std::vector<StoredNode>& nodes) {
+    xercesc::DOMDocument* document = element->getOwnerDocument();
+    for (const StoredNode& node : nodes) {
+        if (node.name == nullptr) {
+            element->appendChild(document->createTextNode(node.text));
+            continue;
+        }
+        xercesc::DOMElement* child = document->createElement(node.name);
+        if (node.comment != nullptr) child->appendChild(document->createComment(node.comment));
+        if (node.text != nullptr) child->appendChild(document->createTextNode(node.text));
+        element->appendChild(child);
+    }
+}
+
+// The children of a node as markup, each text node quoted, so that the layout shows (an empty
+// text node, or a text split in two, included).
+std::u16string Layout(const xercesc::DOMNode* node) {
+    std::u16string layout;
+    for (const xercesc::DOMNode* child = node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        switch (child->getNodeType()) {
+            case xercesc::DOMNode::ELEMENT_NODE:
+                layout += u"<" + std::u16string(child->getNodeName()) + u">" + Layout(child) +
+                          u"</" + std::u16string(child->getNodeName()) + u">";
+                break;
+            case xercesc::DOMNode::TEXT_NODE:
+                layout += u"\"" + std::u16string(child->getNodeValue()) + u"\"";
+                break;
+            case xercesc::DOMNode::COMMENT_NODE:
+                layout += u"<!--" + std::u16string(child->getNodeValue()) + u"-->";
+                break;
+            default:
+                layout += u"?";
+        }
+    }
+    return layout;
+}
+
+// Every allocation of a string write fails in turn (each new string holds a unit the sanitiser
+// replaces, or a NUL, so that each costs one): a failed write leaves the element's children
+// exactly as they were, a successful one gives the whole new layout.
+TEST_F(ValuesWrite, StringWriteFaultSweep) {
+    struct Case {
+        const char* what;
+        std::vector<StoredNode> stored;
+        std::uint8_t single;
+        std::uint32_t start;
+        std::vector<std::u16string> strings;
+        std::uint32_t cut;  // the count the list is cut to after the write; 0: none
+        std::u16string expected;
+    };
+    const std::u16string withNul(u"y\0z", 3);
+    // Long enough that keeping it costs allocations of its own.
+    const std::u16string longText(300, u'b');
+    const std::vector<Case> cases{
+        {"whole list growing",
+         {{u"s", u"a"}, {u"s", u"b"}},
+         0,
+         0,
+         {u"x\u0001", withNul, u"z\u0001"},
+         0,
+         u"<s>\"x_\"</s><s>\"y_z\"</s><s>\"z_\"</s>"},
+        {"whole list shrinking",
+         {{u"s", u"a"}, {u"s", u"b"}, {u"s", u"c"}},
+         0,
+         0,
+         {u"x\u0001", withNul},
+         2,
+         u"<s>\"x_\"</s><s>\"y_z\"</s>"},
+        {"window in the middle",
+         {{u"s", u"a"}, {u"note", nullptr}, {u"s", nullptr}, {u"s", u"d", u"c"}, {u"s", u"e"}},
+         0,
+         1,
+         {u"x\u0001", withNul},
+         0,
+         u"<s>\"a\"</s><note></note><s>\"x_\"</s><s><!--c-->\"y_z\"</s><s>\"e\"</s>"},
+        {"window over the end",
+         {{u"s", u"a"}, {u"s", longText.c_str()}, {u"note", u"n"}},
+         0,
+         1,
+         {u"x\u0001", u"y\u0001", u"z\u0001"},
+         0,
+         u"<s>\"a\"</s><s>\"x_\"</s><note>\"n\"</note><s>\"y_\"</s><s>\"z_\"</s>"},
+        {"window past the end",
+         {{u"s", u"a"}, {u"s", u"b"}},
+         0,
+         5,
+         {u"x\u0001", u"y\u0001"},
+         0,
+         u"<s>\"a\"</s><s>\"b\"</s><s>\"x_\"</s><s>\"y_\"</s>"},
+        {"into an element without strings",
+         {},
+         0,
+         0,
+         {u"x\u0001", u"", withNul},
+         0,
+         u"<s>\"x_\"</s><s>\"\"</s><s>\"y_z\"</s>"},
+        {"single string", {{nullptr, u"old"}}, 1, 3, {withNul, u"x\u0001"}, 0, u"\"y_z\""},
+    };
+    DataCache::IAttributeVq* sequence = Attribute(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<oq::rgo::String> strings;
+        for (const std::u16string& string : c.strings)
+            strings.emplace_back(string.data(), static_cast<std::uint32_t>(string.size()));
+        DataCache::ValueArrayVq array;
+        array.Set(8, strings.data(), static_cast<std::int32_t>(strings.size()));
+        xercesc::DOMElement* element = nullptr;
+        std::u16string before;
+        const oq::testing::SeamCounts counts = oq::testing::Sweep(
+            oq::testing::AllSeams(), 0,
+            [&] {
+                element = Element();
+                NodesLay(element, c.stored);
+                before = Layout(element);
+            },
+            [&] {
+                try {
+                    codec.ValuesWriteTyped(element, 8, c.single, c.start, array);
+                    if (c.cut != 0) codec.ValueCountSet(element, sequence, c.cut);
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            },
+            [&] { EXPECT_EQ(Layout(element), before); },
+            [&] { EXPECT_EQ(Layout(element), c.expected); });
+        EXPECT_GE(counts.at(oq::testing::Seam::Alloc), c.single != 0 ? 1u : 2u);
     }
 }
 
