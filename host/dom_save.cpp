@@ -13,6 +13,7 @@
 #include "host/error_value.h"
 #include "host/file_error_throw.h"
 #include "host/file_format_target.h"
+#include "host/write_batch.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/last_error.h"
@@ -127,10 +128,16 @@ void Save::Replace(const xercesc::DOMDocument* document, bool pretty,
     }
     bool complete;
     {
-        // The serializer writes through the handle that created the temporary.
+        // The serializer writes through the handle that created the temporary, its pieces
+        // gathered into large writes. The batch is drained before the commit, failures raised:
+        // the target drops a failure of its last write, the batch does not.
         FileIOPtr file(oq::util::file::FileIOBorrow(String(), replacement.Handle()), false);
-        FileFormatTarget bytes(file.Get());
-        complete = writer.Write(document, bytes, u"UTF-8");
+        WriteBatch batch(file.Get());
+        {
+            FileFormatTarget bytes(&batch);
+            complete = writer.Write(document, bytes, u"UTF-8");
+        }
+        batch.Drain();
     }
     if (!complete) DataCache::ErrorCodeThrow(DataCache::cErrInternal);
     // The held file cannot stay open over the replacement: Windows refuses to replace an
