@@ -3,7 +3,7 @@
 # named: config, codec, model, ...) over its seed corpus in fuzz/corpus/TARGET, one after the
 # other, each for FUZZ_SECONDS seconds (default 30) or FUZZ_RUNS executions, whichever ends
 # first. A crash, a leak, an input that needs more than 1024 MB or more than 10 s is a failure;
-# the input is kept as build/fuzz/work/TARGET/crash-* (or leak-, oom-, timeout-).
+# the input is kept as WORK/TARGET/crash-* (or leak-, oom-, timeout-).
 #
 # The inputs name files (a header, a log, a model, ...), and the code under test creates,
 # replaces and deletes what they name. So each target runs in a private mount namespace in which
@@ -11,7 +11,9 @@
 # namespace can be made (not root), the targets run in their work folder without it, and the
 # open-parameter target, whose inputs name log files to delete, is skipped.
 #
-# Environment: FUZZ_SECONDS, FUZZ_RUNS, FUZZ_JOBS (targets run at once; default 1).
+# Environment: FUZZ_SECONDS, FUZZ_RUNS, FUZZ_JOBS (targets run at once; default 1), FUZZ_WORK (the
+# folder of the work folders, default build/fuzz/work). Each run uses a copy of its target, so a
+# rebuild does not touch a long run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,6 +21,7 @@ root=$PWD
 seconds=${FUZZ_SECONDS:-30}
 runs=${FUZZ_RUNS:--1}
 jobs=${FUZZ_JOBS:-1}
+workRoot=${FUZZ_WORK:-$root/build/fuzz/work}
 
 bash scripts/install-packages.sh cmake ninja-build clang-16 libclang-rt-16-dev ccache \
     libicu-dev libxerces-c-dev >/dev/null
@@ -40,14 +43,15 @@ if ! unshare --mount --propagation private true 2>/dev/null; then
     echo "fuzz-smoke: no private mount namespace here: running without the read-only sandbox" >&2
 fi
 
-# run TARGET: one libFuzzer run; its log is build/fuzz/work/TARGET/fuzz.log.
+# run TARGET: one libFuzzer run; its log is WORK/TARGET/fuzz.log.
 run() {
     local name=$1
-    local work=$root/build/fuzz/work/$name
+    local work=$workRoot/$name
     rm -rf "$work"
     mkdir -p "$work/corpus"
     cp -r "$root/fuzz/corpus/$name/." "$work/corpus/" 2>/dev/null || true
-    local command=("$root/build/fuzz/fuzz/${name}_fuzz" -rss_limit_mb=1024 -timeout=10
+    cp "$root/build/fuzz/fuzz/${name}_fuzz" "$work/"
+    local command=("$work/${name}_fuzz" -rss_limit_mb=1024 -timeout=10
                    -max_total_time="$seconds" -runs="$runs" -print_final_stats=1
                    -artifact_prefix="$work/" "$work/corpus")
     if ((sandbox)); then
@@ -71,7 +75,7 @@ skipped=0
 declare -A pids=()
 report() {
     local name=$1 status=$2
-    local log=$root/build/fuzz/work/$name/fuzz.log
+    local log=$workRoot/$name/fuzz.log
     local execs cov
     execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
     cov=$(grep -oE '(cov|ft): [0-9]+' "$log" | tail -2 | tr '\n' ' ' || true)
