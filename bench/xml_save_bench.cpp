@@ -1,11 +1,15 @@
 // Saving a header-like DOM of 200,000 small elements: the plugin's writer (oq::xml::dom::Save,
-// which writes a temporary file through its own cache and renames it over the target) against
-// Xerces' DOMLSSerializer writing the same DOM to a LocalFileFormatTarget, in the same run.
-// Prints the time of each and, at the end, the ratio of the writer to the library.
+// which writes a temporary file through its own cache, flushes it, renames it over the target
+// and syncs the folder) against Xerces' DOMLSSerializer writing the same DOM to a
+// LocalFileFormatTarget, in the same run, bare and followed by an fsync of the file and of its
+// folder (the durable baseline). Prints the time of each and, at the end, the ratios of the
+// writer to both. The folder is OQ_BENCH_DIR when set (a disk, where syncs cost what they
+// cost), else the temporary directory.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -28,6 +32,7 @@
 #include "bench/ratio_reporter.h"
 #include "foundation/string_base.h"
 #include "host/dom_save.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -67,10 +72,24 @@ void Count(benchmark::State& state, const fs::path& file) {
     state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
 }
 
-void XercesLocalTarget(benchmark::State& state) {
+// The serializer's file made durable as the writer makes its own: the file's data flushed to the
+// disk, then its folder.
+void Durable(const std::u16string& file, const std::u16string& folder) {
+    const oq::platform::FileHandle handle =
+        oq::platform::FileOpen(file.c_str(), oq::platform::FileAccess::ReadWrite,
+                               oq::platform::FileDisposition::OpenExisting);
+    if (handle == oq::platform::kInvalidFileHandle || !oq::platform::FileFlush(handle) ||
+        !oq::platform::FileClose(handle) || !oq::platform::FolderSync(folder.c_str())) {
+        std::fprintf(stderr, "sync failed\n");
+        std::abort();
+    }
+}
+
+void XercesWrite(benchmark::State& state, bool durable) {
     const Setup& setup = Shared();
-    const fs::path file = setup.folder / "xerces.xml";
+    const fs::path file = setup.folder / (durable ? "xerces-durable.xml" : "xerces.xml");
     const std::u16string wide = file.u16string();
+    const std::u16string folder = setup.folder.u16string();
     for (auto _ : state) {
         xercesc::DOMLSSerializer* serializer = setup.implementation->createLSSerializer();
         xercesc::DOMLSOutput* output = setup.implementation->createLSOutput();
@@ -85,8 +104,16 @@ void XercesLocalTarget(benchmark::State& state) {
         }
         output->release();
         serializer->release();
+        if (durable) Durable(wide, folder);
     }
     Count(state, file);
+}
+
+void XercesLocalTarget(benchmark::State& state) {
+    XercesWrite(state, false);
+}
+void XercesLocalTargetFsync(benchmark::State& state) {
+    XercesWrite(state, true);
 }
 
 void OqSave(benchmark::State& state) {
@@ -109,21 +136,32 @@ BENCHMARK(XercesLocalTarget)
     ->UseRealTime()
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+BENCHMARK(XercesLocalTargetFsync)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(OqSave)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// The ratio of the writer to the library, from the medians' times per save.
+// The writer against the library, from the medians' times per save: against Xerces' own
+// serializer, and against that serializer made durable (an fsync of the file and its folder).
 void PrintRatio(const oq::bench::RatioReporter& reporter) {
     const oq::bench::RatioReporter::Result* s = reporter.Find("OqSave");
     const oq::bench::RatioReporter::Result* x = reporter.Find("XercesLocalTarget");
-    if (s == nullptr || x == nullptr || x->real <= 0 || x->cpu <= 0) return;
+    const oq::bench::RatioReporter::Result* d = reporter.Find("XercesLocalTargetFsync");
+    if (s == nullptr || x == nullptr || d == nullptr || x->real <= 0 || x->cpu <= 0 || d->real <= 0)
+        return;
     std::printf(
         "ratio Save/LocalFileFormatTarget = %.2f real (%.1f ms against %.1f ms), "
         "%.2f cpu (%.1f ms against %.1f ms)\n",
         s->real / x->real, s->real, x->real, s->cpu / x->cpu, s->cpu, x->cpu);
+    std::printf("ratio save/serializer = %.2f\n", s->real / x->real);
+    std::printf("ratio save/serializer+fsync = %.2f (%.1f ms against %.1f ms)\n", s->real / d->real,
+                s->real, d->real);
 }
 
 }  // namespace
@@ -138,8 +176,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     Setup& setup = Shared();
-    setup.folder =
-        fs::temp_directory_path() / ("oq-xml-save-bench-" + std::to_string(std::random_device()()));
+    const char* base = std::getenv("OQ_BENCH_DIR");
+    setup.folder = (base != nullptr && *base != 0 ? fs::path(base) : fs::temp_directory_path()) /
+                   ("oq-xml-save-bench-" + std::to_string(std::random_device()()));
     fs::create_directories(setup.folder);
     DocumentMake(setup);
     {

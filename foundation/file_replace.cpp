@@ -157,6 +157,10 @@ void StaleTemporariesRemove(const char16_t* target) noexcept {
             if (platform::FileLastWriteTime(stale.c_str(), written) &&
                 written + kStaleAfter < now) {
                 DeleteForced(stale.c_str());
+            } else if (entry.name[0] == u'.') {
+                // A live replacement holds its temporary unshared, which the deletion respects:
+                // what goes is what a crash left.
+                platform::FileDelete(stale.c_str());
             }
         }
         platform::DirClose(listing);
@@ -237,6 +241,10 @@ bool FileReplacement::Commit() {
             permissions = platform::FilePermissionsOfNewFile();
         }
     }
+    if (!platform::FilePermissionsSet(handle, temporary.c_str(), permissions) ||
+        !platform::FileFlush(handle)) {
+        return false;
+    }
     // An unnamed file gets its name only now, just before the rename.
     if (temporary.empty()) {
         for (int attempt = 0;; ++attempt) {
@@ -250,10 +258,6 @@ bool FileReplacement::Commit() {
                 return false;
             }
         }
-    }
-    if (!platform::FilePermissionsSet(handle, temporary.c_str(), permissions) ||
-        !platform::FileFlush(handle)) {
-        return false;
     }
     const platform::FileHandle file = handle;
     handle = platform::kInvalidFileHandle;  // FileMoveOver closes it whatever the result

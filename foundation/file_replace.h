@@ -8,7 +8,9 @@
 // written (O_TMPFILE) and is named only just before the rename; elsewhere, and where the file
 // system has no unnamed files, it is created as ".<target name>.<16 hex digits>.tmp". Those names
 // tell whose temporary a file is, so a replacement first removes the temporaries of its target
-// that are older than an hour (and the "<target>.~copyNN" files of earlier versions).
+// that are older than an hour (and the "<target>.~copyNN" files of earlier versions), and the
+// younger ones that no handle holds: a live replacement holds its temporary unshared from its
+// creation (a share lock on POSIX) until the rename, so those were left by a crash.
 //
 // Every call here reports failure as false with the platform's last error set, and allocates
 // nothing from the task allocator, so callers throw their own errors.
@@ -55,7 +57,8 @@ platform::FileHandle TemporaryCreateFor(const char16_t* target, std::u16string& 
 bool IsTemporaryOf(const std::u16string& name, const std::u16string& targetName);
 
 // Deletes the temporaries of `target` in its folder whose last write is older than one hour
-// (read-only ones included). Best effort: failures are ignored.
+// (read-only ones included), and younger ones of TemporaryNameFor's form that no handle holds.
+// Best effort: failures are ignored.
 void StaleTemporariesRemove(const char16_t* target) noexcept;
 
 // platform::FileMove of `from` over `to`, then syncs the folder of `to` and, when it differs, the

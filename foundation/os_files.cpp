@@ -8,6 +8,7 @@
 #include "foundation/dir_list.h"
 #include "foundation/exception.h"
 #include "foundation/file_replace.h"
+#include "foundation/vector.h"
 #include "foundation/message_exception.h"
 #include "foundation/numeric_cast.h"
 #include "foundation/os_error.h"
@@ -67,18 +68,105 @@ void DeleteTree(const String& path) {
     DirectoryRemove(path);
 }
 
-void CopyTree(const String& source, const String& target) {
-    DirectoryCreateWithParents(target);
+// One entry of a source tree to copy: a folder or a regular file (or a link to one).
+struct TreeEntry {
+    String source;
+    String target;
+    bool isDirectory;
+};
+
+// Lists the whole source tree below `source` in the order of copying (each folder before what
+// it holds), refusing a FIFO, socket or device and a link that leads nowhere with AccessDenied
+// naming it, before anything is written. Links to folders are left out, as ever.
+void TreeList(const String& source, const String& target, Vector<TreeEntry>& entries) {
     const Vector<String> children = Children(source);
     for (const String* child = children.Begin(); child != children.End(); ++child) {
         const String copy = PathCombine(target, PathLastComponent(*child));
         const platform::PathInfo info = LinkInfo(*child);
+        platform::PathInfo followed = info;
+        if (info.isLink && !platform::PathInfoGet(child->CStr(), followed)) {
+            OQ_THROW(AccessDenied(*child), "path", 686);
+        }
+        if (followed.isSpecial) OQ_THROW(AccessDenied(*child), "path", 686);
         if (info.isDirectory && !info.isLink) {
-            CopyTree(*child, copy);
-        } else if (!DirectoryExists(*child)) {
-            FileCopy(*child, copy);  // a file, or a link to one; directory links are left out
+            entries.PushBack(TreeEntry{*child, copy, true});
+            TreeList(*child, copy, entries);
+        } else if (!followed.isDirectory) {
+            entries.PushBack(TreeEntry{*child, copy, false});
         }
     }
+}
+
+// What a tree copy made, removed again when it fails part way. It points at the paths of the
+// listing, into a list reserved up front, so that recording allocates nothing.
+class TreeUndo {
+  public:
+    explicit TreeUndo(std::uint32_t most) { made.Reserve(most); }
+    ~TreeUndo() {
+        if (done) return;
+        for (std::uint32_t i = made.Size(); i > 0; --i) {
+            const Made& entry = *made.At(i - 1);
+            const char16_t* path = entry.path->CStr();
+            if (entry.isDirectory) {
+                platform::CrtRmdir(path);
+            } else if (!platform::FileDelete(path)) {
+                platform::FileReadOnlySet(path, false);
+                platform::FileDelete(path);
+            }
+            FolderOfSync(path);
+        }
+    }
+    TreeUndo(const TreeUndo&) = delete;
+    TreeUndo& operator=(const TreeUndo&) = delete;
+
+    void Record(const String& path, bool isDirectory) { made.PushBack(Made{&path, isDirectory}); }
+    void Done() { done = true; }
+
+  private:
+    struct Made {
+        const String* path;
+        bool isDirectory;
+    };
+    Vector<Made> made;
+    bool done = false;
+};
+
+// Creates the folder, records it for the undo, and syncs the folder that holds it, so that the
+// new name is on the disk.
+void FolderCreateSynced(const String& path, TreeUndo& undo) {
+    DirectoryCreate(path);
+    undo.Record(path, true);
+    if (!FolderOfSync(path.CStr())) OQ_THROW(FileWriteFailed(), "path", 798);
+}
+
+void CopyTree(const String& source, const String& target) {
+    Vector<TreeEntry> entries;
+    TreeList(source, target, entries);
+    // The target folder and its missing parents come first.
+    Vector<String> parents;
+    const std::uint32_t length = target.Length();
+    for (std::uint32_t end = PathVolumeLength(target); end <= length; ++end) {
+        if (end != length && !PathIsSeparator(*target[end])) continue;
+        if (end == 0 || PathIsSeparator(*target[end - 1])) continue;
+        const String prefix(target.CStr(), end);
+        if (!DirectoryExists(prefix)) parents.PushBack(prefix);
+    }
+    TreeUndo undo(parents.Size() + entries.Size());
+    for (const String* parent = parents.Begin(); parent != parents.End(); ++parent) {
+        FolderCreateSynced(*parent, undo);
+    }
+    for (const TreeEntry* entry = entries.Begin(); entry != entries.End(); ++entry) {
+        if (entry->isDirectory) {
+            if (DirectoryExists(entry->target)) continue;
+            FolderCreateSynced(entry->target, undo);
+        } else {
+            platform::PathInfo info;
+            const bool existed = platform::PathInfoGet(entry->target.CStr(), info, false);
+            FileCopy(entry->source, entry->target);
+            if (!existed) undo.Record(entry->target, false);
+        }
+    }
+    undo.Done();
 }
 
 // The path with every separator that the system reads spelled as the native style's own: Windows
@@ -107,13 +195,33 @@ String ComparableDirectory(const String& path) {
     return result;
 }
 
-// True when `target` is `source` or lies inside it, compared by simple upper case.
-bool IsSameOrInside(const String& target, const String& source) {
-    const String t = ComparableDirectory(target);
-    const String s = ComparableDirectory(source);
+// True when the folder `inner` is `outer` or lies inside it, compared by the platform's rule
+// for file names: exactly on POSIX, by simple upper case on Windows.
+bool IsSameOrInsideText(const String& inner, const String& outer) {
+    const String t = ComparableDirectory(inner);
+    const String s = ComparableDirectory(outer);
     if (t.IsEmpty() || s.IsEmpty()) return true;
-    return t.Length() >= s.Length() &&
-           CompareNoCaseInvariant(t.Begin(), t.Begin() + s.Length(), s.Begin(), s.End()) == 0;
+    if (t.Length() < s.Length()) return false;
+    if (kNativeStyle != PathStyle::Windows) {
+        return std::char_traits<char16_t>::compare(t.Begin(), s.Begin(), s.Length()) == 0;
+    }
+    return CompareNoCaseInvariant(t.Begin(), t.Begin() + s.Length(), s.Begin(), s.End()) == 0;
+}
+
+String RealPath(const String& path) {
+    std::u16string real;
+    if (!platform::RealPathGet(path.CStr(), real)) return String();
+    return String(real.data(), NumericCast<std::uint32_t>(real.size()));
+}
+
+// True when `target` is `source` or lies inside it, by their texts and by the places their
+// links lead to, so that no link leads a copy into its own source.
+bool IsSameOrInside(const String& target, const String& source) {
+    if (IsSameOrInsideText(target, source)) return true;
+    const String realTarget = RealPath(target);
+    const String realSource = RealPath(source);
+    return realTarget.IsEmpty() || realSource.IsEmpty() ||
+           IsSameOrInsideText(realTarget, realSource);
 }
 
 // Copies the rest of `from` into the replacement's temporary.
@@ -161,7 +269,8 @@ void FileDelete(const String& path) {
 
 void FileRename(const String& from, const String& to) {
     if (!PathIsAbsolute(from) || !PathIsAbsolute(to)) OQ_THROW(InvalidArgument(), "path", 845);
-    if (!platform::FileMove(from.CStr(), to.CStr())) OQ_THROW(WinError(), "path", 849);
+    // The new name is synced to the disk with the folders that hold both names.
+    if (!FileMoveSynced(from.CStr(), to.CStr())) OQ_THROW(WinError(), "path", 849);
 }
 
 void DirectoryRemove(const String& path) {

@@ -19,7 +19,8 @@ bool PathIsAbsoluteDirectory(const String& path);
 String CurrentDirectorySet(const String& path);
 
 // Both require absolute paths (InvalidArgument 752 / 845) and throw WinError on failure (756 /
-// 849). Delete refuses directories and read-only files; rename replaces an existing file.
+// 849). Delete refuses directories and read-only files; rename replaces an existing file and
+// syncs the folders of both names (a failed sync throws 849 with the file renamed).
 void FileDelete(const String& path);
 void FileRename(const String& from, const String& to);
 
@@ -39,14 +40,21 @@ void DirectoryCreateWithParents(const String& path);
 void TreeDelete(const String& path);
 // Copies the directory `source` with its files and subdirectories into `target`, creating it
 // with its parents. A source that is not an existing directory throws NonexistentException
-// (686), before anything is created. A target that is the source or lies inside it (compared
-// without case) throws InvalidArgument (690). Directory links are not followed.
+// (686), before anything is created. A target that is the source or lies inside it, by the
+// paths' texts (names compared as the platform does: exactly on POSIX, without case on
+// Windows) or by where their links lead, throws InvalidArgument (690). The whole source is
+// listed first: a FIFO, socket or device, or a link that leads nowhere, throws AccessDenied
+// naming it (686) before anything is written. Directory links are not followed. Each file is
+// copied through FileCopy and each created folder is synced; a copy that fails part way removes
+// what it created.
 void TreeCopy(const String& source, const String& target);
 
 // Copies the file `source` (NonexistentException 767 when it is not a file) to the absolute
 // path `target`, which must not be a directory (InvalidArgument 770). The copy is written to a
-// temporary file in the target's folder and renamed over the target, which keeps its
-// permissions; a failure leaves the target as it was. A target that is a symbolic link is
+// temporary file in the target's folder (through FileReplacement) and renamed over the target,
+// and the folder is synced; a failure leaves the target as it was. The new file has the
+// source's permission bits, whether the target existed or not; an existing target keeps its
+// owner and group where the copier has the right to keep them. A target that is a symbolic link is
 // written through: the file it names is replaced and the link stays. Read and write failures throw
 // FileReadFailed (795) and FileWriteFailed (798).
 void FileCopy(const String& source, const String& target);

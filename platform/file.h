@@ -47,8 +47,11 @@ bool FileEndSet(FileHandle file);
 // FlushFileBuffers; refused with 5 on a handle without write access.
 bool FileFlush(FileHandle file);
 
-// CopyFileW: the content and the read-only attribute. With failIfExists an existing target
-// gives 80; a read-only target gives 5; a source or target held by a handle gives 32.
+// CopyFileW: the content and the read-only attribute (POSIX: the mode bits). With failIfExists
+// an existing target gives 80; a read-only target gives 5; a source or target held by a handle
+// gives 32; a source that is no regular file gives 5. The copy is written to a temporary beside
+// the target (".<name>.<16 hex digits>.tmp") and moved over it once complete (written through
+// on Windows, the folder synced on POSIX), so a failed copy leaves the target as it was.
 bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists);
 // SetFileAttributesW of the read-only attribute alone (the owner-write bit on POSIX).
 bool FileReadOnlySet(const char16_t* path, bool readOnly);
@@ -64,7 +67,8 @@ FileHandle FileCreatePrivate(const char16_t* path);
 // A file without a name in `folder` (Linux O_TMPFILE, owner-only), opened read-write and
 // unshared; it vanishes when closed unless FileNameGive names it first. Where the system or the
 // file system has no such files the result is invalid with the last error 50 (not supported):
-// the caller then takes a named file. Counted by the temporary-name fault seam.
+// the caller then takes a named file. Counted by the temporary-name fault seam where such files
+// exist.
 FileHandle FileCreateUnnamed(const char16_t* folder);
 // Gives the unnamed file of FileCreateUnnamed the new name `path` (linkat; an existing name
 // gives 80). Windows: always 50.

@@ -15,7 +15,11 @@ struct FileFaults {
     std::uint32_t tempNameFailNth = 0;    // 0: off; counts down to the failing temp name
     std::uint32_t closeFailNth = 0;       // 0: off; counts down to the failing close
     std::uint32_t sizeFailNth = 0;        // 0: off; counts down to the failing size query
+    std::uint32_t moveFailNth = 0;        // 0: off; counts down to the failing move
+    std::uint32_t deleteFailNth = 0;      // 0: off; counts down to the failing delete
+    std::uint32_t flushFailNth = 0;       // 0: off; counts down to the failing flush
     std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
+    bool unnamedOff = false;
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
     fault::FileCalls calls;
@@ -38,29 +42,63 @@ bool IoErrorInjected(std::uint32_t& nth, std::uint64_t& calls) {
     return true;
 }
 
+// Counts a call of an access-denied seam and counts it down; true, with errno EACCES, for the
+// call it hits.
+bool AccessDeniedInjected(std::uint32_t& nth, std::uint64_t& calls) {
+    if (!CountedDown(nth, calls)) return false;
+    errno = EACCES;
+    return true;
+}
+
 }  // namespace
 
 namespace fault {
-void OpenAccessDeniedNth(std::uint32_t k) { tFaults.openDeniedNth = k; }
+void OpenAccessDeniedNth(std::uint32_t k) {
+    tFaults.openDeniedNth = k;
+}
 void WriteLimit(std::uint64_t bytes) {
     tFaults.writeLimited = true;
     tFaults.writeLeft = bytes;
 }
-void ReadFailNth(std::uint32_t k) { tFaults.readFailNth = k; }
-void TempNameFailNth(std::uint32_t k) { tFaults.tempNameFailNth = k; }
-void CloseFailNth(std::uint32_t k) { tFaults.closeFailNth = k; }
-void SizeFailNth(std::uint32_t k) { tFaults.sizeFailNth = k; }
-void FolderSyncFailNth(std::uint32_t k) { tFaults.folderSyncFailNth = k; }
-FileCalls FileCallsGet() { return tFaults.calls; }
-void FileReset() { tFaults = FileFaults{}; }
+void ReadFailNth(std::uint32_t k) {
+    tFaults.readFailNth = k;
+}
+void TempNameFailNth(std::uint32_t k) {
+    tFaults.tempNameFailNth = k;
+}
+void CloseFailNth(std::uint32_t k) {
+    tFaults.closeFailNth = k;
+}
+void SizeFailNth(std::uint32_t k) {
+    tFaults.sizeFailNth = k;
+}
+void MoveFailNth(std::uint32_t k) {
+    tFaults.moveFailNth = k;
+}
+void DeleteFailNth(std::uint32_t k) {
+    tFaults.deleteFailNth = k;
+}
+FileCalls FileCallsGet() {
+    return tFaults.calls;
+}
+void FileReset() {
+    tFaults = FileFaults{};
+}
+void FolderSyncFailNth(std::uint32_t k) {
+    tFaults.folderSyncFailNth = k;
+}
+void FlushFailNth(std::uint32_t k) {
+    tFaults.flushFailNth = k;
+}
+void UnnamedFilesOff(bool off) {
+    tFaults.unnamedOff = off;
+}
 }  // namespace fault
 
 namespace detail {
 
 bool OpenFaultInjected() {
-    if (!CountedDown(tFaults.openDeniedNth, tFaults.calls.opens)) return false;
-    errno = EACCES;
-    return true;
+    return AccessDeniedInjected(tFaults.openDeniedNth, tFaults.calls.opens);
 }
 
 std::size_t WriteAllowance(std::size_t count) {
@@ -74,10 +112,28 @@ void WriteDone(std::size_t written) {
     if (tFaults.writeLimited) tFaults.writeLeft -= written;
 }
 
-bool ReadFaultInjected() { return IoErrorInjected(tFaults.readFailNth, tFaults.calls.reads); }
-bool CloseFaultInjected() { return IoErrorInjected(tFaults.closeFailNth, tFaults.calls.closes); }
+bool ReadFaultInjected() {
+    return IoErrorInjected(tFaults.readFailNth, tFaults.calls.reads);
+}
+bool CloseFaultInjected() {
+    return IoErrorInjected(tFaults.closeFailNth, tFaults.calls.closes);
+}
 bool SizeFaultInjected() {
     return IoErrorInjected(tFaults.sizeFailNth, tFaults.calls.sizeQueries);
+}
+
+bool MoveFaultInjected() {
+    return AccessDeniedInjected(tFaults.moveFailNth, tFaults.calls.moves);
+}
+bool DeleteFaultInjected() {
+    return AccessDeniedInjected(tFaults.deleteFailNth, tFaults.calls.deletes);
+}
+
+bool FlushFaultInjected() {
+    return IoErrorInjected(tFaults.flushFailNth, tFaults.calls.flushes);
+}
+bool UnnamedFilesRefused() {
+    return tFaults.unnamedOff;
 }
 
 bool FolderSyncFaultInjected() {
@@ -85,9 +141,7 @@ bool FolderSyncFaultInjected() {
 }
 
 bool TempNameFaultInjected() {
-    if (!CountedDown(tFaults.tempNameFailNth, tFaults.calls.tempNames)) return false;
-    errno = EACCES;
-    return true;
+    return AccessDeniedInjected(tFaults.tempNameFailNth, tFaults.calls.tempNames);
 }
 
 }  // namespace detail

@@ -18,9 +18,17 @@ bool ReadFaultInjected();
 bool TempNameFaultInjected();
 // True when this close must report an I/O error (errno EIO is set); the caller closes first.
 bool CloseFaultInjected();
+// True when this move must fail as access denied (errno EACCES is set).
+bool MoveFaultInjected();
+// True when this delete must fail as access denied (errno EACCES is set).
+bool DeleteFaultInjected();
 // True when this folder sync must fail with an I/O error (errno EIO is set).
 bool FolderSyncFaultInjected();
+// True while unnamed files are switched off.
+bool UnnamedFilesRefused();
 // True when this size query must fail with an I/O error (errno EIO is set).
 bool SizeFaultInjected();
+// True when this flush must fail with an I/O error (errno EIO is set).
+bool FlushFaultInjected();
 
 }  // namespace oq::platform::detail

@@ -10,6 +10,7 @@ struct PathInfo {
     bool isDirectory = false;
     bool isLink = false;    // only from PathInfoGet with followLinks false
     bool readOnly = false;  // POSIX: the owner-write bit is clear
+    bool isSpecial = false;  // neither file nor folder: a FIFO, socket or device (POSIX)
     std::uint64_t size = 0;
 };
 
@@ -19,10 +20,24 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks = true);
 // DeleteFileW: refuses directories and read-only files (5), and a file that a handle of
 // platform/file.h holds (32). False with the last error set.
 bool FileDelete(const char16_t* path);
-// MoveFileExW(MOVEFILE_REPLACE_EXISTING): a target that is a directory or read-only gives 5,
-// a source or target that a handle of platform/file.h holds 32, another device 17. False with
-// the last error set.
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): a target that is a directory
+// or read-only gives 5, a source or target that a handle of platform/file.h holds 32, another
+// device 17. A target that is another name of the source's file (a hard link) loses the source
+// name, as on Windows (POSIX rename would keep both). False with the last error set.
 bool FileMove(const char16_t* from, const char16_t* to);
+// Which file a path names, so that two paths can be told to be one file (a link and its
+// target, or on Windows two spellings that differ in letter case).
+struct FileIdentity {
+    std::uint64_t device = 0;  // st_dev / the volume serial number
+    std::uint64_t number = 0;  // st_ino / the file index
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && number == other.number;
+    }
+};
+// stat / GetFileInformationByHandle on a handle opened without access rights and sharing
+// everything, so that a file held unshared and a folder answer as well; links are followed.
+// False with the last error set when the path names nothing.
+bool FileIdentityGet(const char16_t* path, FileIdentity& identity);
 
 // Gives `to` the permissions of `from`: the mode bits on POSIX, the read-only attribute on
 // Windows. False with the last error set.
@@ -32,7 +47,8 @@ bool PermissionsCopy(const char16_t* from, const char16_t* to);
 int CrtMkdir(const char16_t* path);
 int CrtRmdir(const char16_t* path);
 
-// The C runtime's numbered files (_wopen, _read, _write, _commit, _chsize_s, _close). Flags are
+// The C runtime's numbered files (_wopen; POSIX opens without blocking and refuses what is no
+// file or folder, a FIFO, socket or device, with EACCES, _read, _write, _commit, _chsize_s, _close). Flags are
 // MSVC's _O_ values below; mode is _S_IREAD | _S_IWRITE style (POSIX creates with 0666 under
 // the umask). Every call returns -1 with errno set on failure. CrtWrite loops over short writes
 // and fails when it cannot complete.
@@ -70,8 +86,17 @@ void TempNameFailNth(std::uint32_t k);
 void CloseFailNth(std::uint32_t k);
 // The k-th size query from now (FileSizeGet of platform/file.h) fails with an I/O error.
 void SizeFailNth(std::uint32_t k);
+// The k-th flush from now (FileFlush of platform/file.h) fails with an I/O error.
+void FlushFailNth(std::uint32_t k);
+// The k-th FileMove from now fails with access denied (5), moving nothing.
+void MoveFailNth(std::uint32_t k);
+// The k-th FileDelete from now fails with access denied (5), deleting nothing.
+void DeleteFailNth(std::uint32_t k);
 // The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
 void FolderSyncFailNth(std::uint32_t k);
+// While on, FileCreateUnnamed answers as a system without unnamed files (50), so that the named
+// temporaries can be tried where unnamed ones exist.
+void UnnamedFilesOff(bool off);
 // The calls each file seam above has seen on this thread since the last FileReset (for the
 // write limit: the bytes written), counted whether a fault is armed or not.
 struct FileCalls {
@@ -81,6 +106,9 @@ struct FileCalls {
     std::uint64_t closes = 0;
     std::uint64_t sizeQueries = 0;
     std::uint64_t bytesWritten = 0;
+    std::uint64_t moves = 0;
+    std::uint64_t deletes = 0;
+    std::uint64_t flushes = 0;
     std::uint64_t folderSyncs = 0;
 };
 FileCalls FileCallsGet();

@@ -13,4 +13,10 @@ namespace oq::platform {
 // gives 1921).
 bool LinkTargetResolve(const char16_t* path, std::u16string& target);
 
+// The absolute path of `path` with every link of it followed (POSIX realpath, Windows the final
+// path name of a handle), for telling whether two paths lead to one place. Components past the
+// deepest existing folder are appended as given, after "." and ".." are resolved by their text.
+// False with the last error set.
+bool RealPathGet(const char16_t* path, std::u16string& real);
+
 }  // namespace oq::platform

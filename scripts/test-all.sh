@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh cmake ninja-build g++ ccache pkg-config libgtest-dev \
-    libgmock-dev libbenchmark-dev libicu-dev libxerces-c-dev
+    libgmock-dev libbenchmark-dev libicu-dev libxerces-c-dev libhdf5-dev
 
 for preset in default asan; do
     echo "== preset $preset"

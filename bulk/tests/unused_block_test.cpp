@@ -1,4 +1,5 @@
 #include "bulk/unused_block.h"
+#include "bulk/tests/unused_block_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +17,6 @@
 #include "platform/alloc.h"
 
 namespace oq::util::file::bin {
-
-using Blocks = std::vector<UnusedBlock>;
-
-bool operator==(const UnusedBlock& a, const UnusedBlock& b) {
-    return a.offset == b.offset && a.size == b.size;
-}
-void PrintTo(const UnusedBlock& b, std::ostream* os) {
-    *os << "(" << b.offset << "," << b.size << ")";
-}
-
-// Reads the entries, and crafts lists that no operation would build.
-struct UnusedBlockManagerTesting {
-    static Blocks Entries(const UnusedBlockManager& m) {
-        return Blocks(m.entries.Begin(), m.entries.End());
-    }
-    static void Craft(UnusedBlockManager& m, const Blocks& blocks) {
-        m.entries.Clear();
-        for (const UnusedBlock& b : blocks) m.entries.PushBack(b);
-    }
-};
 
 namespace {
 

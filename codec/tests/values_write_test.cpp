@@ -43,6 +43,22 @@ class ValuesWrite : public codec_testing::CodecTest {
         codec.ValuesWriteTyped(element, 3, 0, start, Array(3, values));
     }
     bool TempDirEmpty() const { return std::filesystem::is_empty(temp.Path()); }
+    // No temporary file is left, but where the sweep failed its delete: that leaves the one
+    // file, which is removed here so that the next run starts clean.
+    void ExpectNoTemporaryLeft() const {
+        if (!oq::testing::SweepFaultIsDelete()) {
+            EXPECT_TRUE(TempDirEmpty());
+            return;
+        }
+        std::size_t left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) {
+            EXPECT_TRUE(entry.path().filename().string().starts_with("OQ"));
+            ++left;
+        }
+        EXPECT_LE(left, 1u);
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+            std::filesystem::remove(entry.path());
+    }
     // The number of element children (text nodes included).
     static std::size_t ChildCount(const xercesc::DOMElement* element) {
         std::size_t count = 0;
@@ -318,11 +334,11 @@ TEST_F(ValuesWrite, LongListFaultSweep) {
             },
             [&] {
                 EXPECT_EQ(Text(element), c.stored);
-                EXPECT_TRUE(TempDirEmpty());
+                ExpectNoTemporaryLeft();
             },
             [&] {
                 EXPECT_EQ(Text(element), c.expected);
-                EXPECT_TRUE(TempDirEmpty());
+                ExpectNoTemporaryLeft();
             });
         EXPECT_GT(counts.at(oq::testing::Seam::Alloc), 0u);
         EXPECT_EQ(counts.at(oq::testing::Seam::TempName), 1u);

@@ -80,7 +80,7 @@ TEST_F(FileReplacementTest, NamedTemporaryKeepsItsNameUntilTheCommit) {
     FileReplacement replacement;
     ASSERT_TRUE(replacement.OpenNamed(dir.Wide("t").c_str(), dir.Wide("t~").c_str()));
     ASSERT_TRUE(replacement.Write("new", 3));
-    EXPECT_EQ(dir.Read("t~"), "new");
+    EXPECT_TRUE(fs::exists(dir.Path() / "t~"));
     ASSERT_TRUE(replacement.Commit());
     EXPECT_EQ(dir.Read("t"), "new");
     EXPECT_FALSE(fs::exists(dir.Path() / "t~"));
@@ -91,6 +91,26 @@ TEST_F(FileReplacementTest, NamedTemporaryKeepsItsNameUntilTheCommit) {
     EXPECT_EQ(platform::LastErrorGet(), platform::kErrorFileExists);
     EXPECT_EQ(dir.Read("t~"), "other");
 }
+
+#ifndef _WIN32
+// The temporary is written and moved through the handle that made it: a link swapped in for
+// its name is never followed, and nothing is moved over the target.
+TEST_F(FileReplacementTest, ATemporarySwappedForALinkIsNotMoved) {
+    dir.Write("t", "old");
+    dir.Write("other", "other");
+    FileReplacement replacement;
+    ASSERT_TRUE(replacement.OpenNamed(dir.Wide("t").c_str(), dir.Wide("t~").c_str()));
+    ASSERT_TRUE(replacement.Write("new", 3));
+    fs::remove(dir.Path() / "t~");
+    fs::create_symlink(dir.Path() / "other", dir.Path() / "t~");
+    EXPECT_FALSE(replacement.Commit());
+    EXPECT_FALSE(replacement.Replaced());
+    EXPECT_EQ(dir.Read("t"), "old");
+    EXPECT_EQ(dir.Read("other"), "other");
+    EXPECT_EQ(fs::status(dir.Path() / "other").permissions(),
+              fs::status(dir.Path() / "t").permissions());
+}
+#endif
 
 TEST_F(FileReplacementTest, MoveAsideAndBackSyncsTheFolder) {
     dir.Write("m", "member");

@@ -11,8 +11,10 @@
 #include "foundation/exception.h"
 #include "foundation/message_exception.h"
 #include "foundation/os_error.h"
+#include "foundation/path.h"
 #include "foundation/tests/expect_thrown.h"
 #include "platform/fs.h"
+#include "platform/testing/special_file.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wine.h"
 
@@ -135,6 +137,8 @@ TEST_F(OsFilesTest, TreeDeleteRemovesLinksWithoutFollowingThem) {
 TEST_F(OsFilesTest, TreeCopyRefusesATargetInsideTheSource) {
     fs::create_directories(dir.Path() / "src" / "sub");
     for (const char* target : {"src", "src/sub/copy", "SRC/Sub/copy", "src/../src/x", "src//x"}) {
+        // Names differing in case only are two folders on POSIX.
+        if (kNativeStyle != PathStyle::Windows && target[0] == 'S') continue;
         ExpectThrownAt<InvalidArgument>([&] { TreeCopy(Path("src"), Path(target)); }, "path",
                                         690);
         // Spelled with '/' after the directory: Windows reads it as '\' too.
@@ -142,7 +146,64 @@ TEST_F(OsFilesTest, TreeCopyRefusesATargetInsideTheSource) {
             [&] { TreeCopy(Path("src"), Path() + u"/" + String(target)); }, "path", 690);
     }
     EXPECT_EQ(EntryCount("src/sub"), 0u);
+    if (kNativeStyle != PathStyle::Windows) {
+        TreeCopy(Path("src"), Path("SRC/Sub/copy"));
+        EXPECT_TRUE(fs::is_directory(dir.Path() / "SRC" / "Sub" / "copy" / "sub"));
+    }
 }
+
+#ifndef _WIN32
+// A link to the source (or into it) leads a copy into the source only in its text: refused, and
+// the source is unchanged.
+TEST_F(OsFilesTest, TreeCopyIntoItselfThroughALinkIsRefused) {
+    WriteSourceTree();
+    fs::create_directory_symlink(dir.Path() / "src", dir.Path() / "alias");
+    fs::create_directory_symlink(dir.Path() / "src" / "sub", dir.Path() / "subalias");
+    for (const char* target : {"alias/copy", "alias", "subalias/deeper/copy"}) {
+        ExpectThrownAt<InvalidArgument>([&] { TreeCopy(Path("src"), Path(target)); }, "path",
+                                        690);
+    }
+    EXPECT_EQ(EntryCount("src"), 2u);
+    EXPECT_EQ(EntryCount("src/sub"), 1u);
+}
+
+// A FIFO, socket or dangling link anywhere in the source is refused, naming it, before anything
+// is written: the copy returns at once instead of waiting on the FIFO.
+TEST_F(OsFilesTest, TreeCopyRefusesSpecialFilesBeforeWritingAnything) {
+    const char* const kinds[] = {"fifo", "socket", "dangling link"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(dir.Path() / "src");
+        WriteSourceTree();
+        const fs::path special = dir.Path() / "src" / "sub" / "odd";
+        if (kind[0] == 'f') {
+            ASSERT_TRUE(oq::testing::SpecialFileMake(special, oq::testing::SpecialKind::Fifo));
+        } else if (kind[0] == 's') {
+            ASSERT_TRUE(oq::testing::SpecialFileMake(special, oq::testing::SpecialKind::Socket));
+        } else {
+            fs::create_symlink(dir.Path() / "nowhere", special);
+        }
+        try {
+            TreeCopy(Path("src"), Path("copy/deep"));
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const exception::AccessDenied& error) {
+            EXPECT_NE(std::string(error.what()).find("odd"), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(fs::exists(dir.Path() / "copy"));
+    }
+}
+
+// A copy that fails part way removes the folders and files it made, also the target's parents.
+TEST_F(OsFilesTest, FailingTreeCopyLeavesNoPartialTarget) {
+    WriteSourceTree();
+    Write("src/sub/c", std::string(100, 'c'));
+    oq::platform::fault::WriteLimit(1 + 1);
+    EXPECT_ANY_THROW(TreeCopy(Path("src"), Path("copy/deep")));
+    oq::platform::fault::FileReset();
+    EXPECT_FALSE(fs::exists(dir.Path() / "copy"));
+    EXPECT_EQ(EntryCount(""), 1u);
+}
+#endif
 
 TEST_F(OsFilesTest, TreeCopyOfAMissingOrFileSourceFailsAndCreatesNothing) {
     Write("file", "x");

@@ -127,6 +127,40 @@ bool CopyContent(int in, int out) {
     }
 }
 
+std::uint64_t RandomBits() {
+    thread_local std::uint64_t state = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<std::uint64_t>(getpid()) << 48);
+    }();
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// ".<name>.<16 hex digits>.tmp" in the folder of `path`, as the library names the temporaries
+// of a file.
+std::u16string TemporaryBeside(const char16_t* path) {
+    const std::u16string text(path);
+    const std::size_t slash = text.find_last_of(u"/\\");
+    const std::size_t start = slash == std::u16string::npos ? 0 : slash + 1;
+    std::u16string name = text.substr(0, start) + u'.' + text.substr(start) + u'.';
+    const std::uint64_t bits = RandomBits();
+    for (int shift = 60; shift >= 0; shift -= 4) name += u"0123456789abcdef"[(bits >> shift) & 0xF];
+    return name + u".tmp";
+}
+
+// Syncs the folder that holds `path`.
+bool FolderOfSync(const char16_t* path) {
+    const std::u16string text(path);
+    const std::size_t slash = text.find_last_of(u"/\\");
+    if (slash == std::u16string::npos) return FolderSync(u".");
+    return FolderSync(slash == 0 ? u"/" : text.substr(0, slash).c_str());
+}
+
 }  // namespace
 
 FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition disposition) {
@@ -136,15 +170,18 @@ FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition dis
         FailFromErrno(errno, ErrnoUse::Open);
         return kInvalidFileHandle;
     }
-    const int fd = OpenRetried(native, OpenFlags(access, disposition));
+    // Without blocking, so that a FIFO cannot stall the open; what is no file is refused below.
+    const int fd = OpenRetried(native, OpenFlags(access, disposition) | O_NONBLOCK);
     if (fd < 0) {
         FailFromErrnoOnPath(errno, native, ErrnoUse::Open);
         return kInvalidFileHandle;
     }
     struct stat info;
     if (fstat(fd, &info) != 0) return Refuse(fd, posix::Win32FromErrno(errno));
-    // O_RDONLY opens a directory, and root may write a file without the owner-write bit.
-    if (S_ISDIR(info.st_mode)) return Refuse(fd, kErrorAccessDenied);
+    // O_RDONLY opens a directory (and a FIFO, socket or device), and root may write a file
+    // without the owner-write bit.
+    if (!S_ISREG(info.st_mode)) return Refuse(fd, kErrorAccessDenied);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (access == FileAccess::ReadWrite && IsReadOnly(info)) {
         return Refuse(fd, kErrorAccessDenied);
     }
@@ -228,6 +265,7 @@ bool FileEndSet(FileHandle file) {
 bool FileFlush(FileHandle file) {
     // Windows refuses to flush a handle without write access; fsync would not.
     if (WithoutWriteAccess(Fd(file))) return Fail(kErrorAccessDenied);
+    if (detail::FlushFaultInjected()) return FailFromErrno(errno);
     if (fsync(Fd(file)) != 0) return FailOnHandle(Fd(file), errno);
     return true;
 }
@@ -247,28 +285,35 @@ bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists) {
             refusal = kErrorFileExists;
         } else if (S_ISDIR(target.st_mode) || IsReadOnly(target)) {
             refusal = kErrorAccessDenied;
+        } else if (S_ISREG(target.st_mode) && posix::ShareLockHeld(nativeTo)) {
+            refusal = kErrorSharingViolation;
         }
     }
     if (refusal != kErrorSuccess) return CloseAndFail(Fd(in), refusal);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (failIfExists ? O_EXCL : 0);
-    const int out = OpenRetried(nativeTo, flags);
-    if (out < 0) {
-        const std::uint32_t error =
-            posix::Win32FromErrnoOnPath(errno, nativeTo, ErrnoUse::CreateFile);
-        return CloseAndFail(Fd(in), error);
+    // The copy goes to a temporary beside the target and is renamed over it once complete, so
+    // that a failed copy leaves the target as it was.
+    std::u16string temporary;
+    FileHandle out = kInvalidFileHandle;
+    for (int attempt = 0; attempt < 16 && out == kInvalidFileHandle; ++attempt) {
+        temporary = TemporaryBeside(to);
+        out = FileCreatePrivate(temporary.c_str());
+        if (out == kInvalidFileHandle && LastErrorGet() != kErrorFileExists) break;
     }
-    bool copied = false;
-    if (!posix::ShareLockTake(out, true)) {
-        LastErrorSet(posix::ShareLockError(errno));
-    } else if (ftruncate(out, 0) != 0 || fchmod(out, source.st_mode & 07777) != 0) {
-        FailFromErrno(errno);
+    if (out == kInvalidFileHandle) return CloseAndFail(Fd(in), LastErrorGet());
+    bool copied = CopyContent(Fd(in), Fd(out));
+    if (copied && fchmod(Fd(out), source.st_mode & 07777) != 0) copied = FailFromErrno(errno);
+    if (copied) copied = FileFlush(out);
+    close(Fd(in));
+    if (copied) {
+        // The move closes the temporary's handle whatever its result.
+        if (FileMoveOver(out, temporary.c_str(), to)) return FolderOfSync(to);
     } else {
-        copied = CopyContent(in, out);
+        close(Fd(out));
     }
     const std::uint32_t error = LastErrorGet();
-    close(out);
-    close(Fd(in));
-    return copied || Fail(error);
+    std::string nativeTemporary;
+    if (NativePath(temporary.c_str(), nativeTemporary)) unlink(nativeTemporary.c_str());
+    return Fail(error);
 }
 
 bool FileReadOnlySet(const char16_t* path, bool readOnly) {
@@ -322,11 +367,15 @@ FileHandle FileCreatePrivate(const char16_t* path) {
 FileHandle FileCreateUnnamed(const char16_t* folder) {
     std::string native;
     if (!NativePath(folder, native)) return kInvalidFileHandle;
+#ifdef O_TMPFILE
+    if (detail::UnnamedFilesRefused()) {
+        LastErrorSet(kErrorNotSupported);
+        return kInvalidFileHandle;
+    }
     if (detail::TempNameFaultInjected()) {
         FailFromErrno(errno, ErrnoUse::Open);
         return kInvalidFileHandle;
     }
-#ifdef O_TMPFILE
     const char* directory = native.empty() ? "." : native.c_str();
     int fd;
     do {

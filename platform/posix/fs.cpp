@@ -44,12 +44,38 @@ bool Stat(const std::string& native, struct stat& info, bool followLinks) {
     return (followLinks ? stat(native.c_str(), &info) : lstat(native.c_str(), &info)) == 0;
 }
 
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & S_IWUSR) == 0;
+}
 
 // DeleteFile and MoveFileEx refuse to delete or replace directories and read-only files (a link
 // is deleted or replaced itself, whatever its target).
 bool WindowsRefusesToReplace(const struct stat& info) {
     return S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && IsReadOnly(info));
+}
+
+// The folder and last name of a native path.
+void SplitNative(const std::string& path, std::string& folder, std::string& name) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::size_t slash = trimmed.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Whether two paths name one directory entry (the same name in the same folder), not two
+// names of one file.
+bool SameEntry(const std::string& a, const std::string& b) {
+    std::string folderA, nameA, folderB, nameB;
+    SplitNative(a, folderA, nameA);
+    SplitNative(b, folderB, nameB);
+    struct stat infoA;
+    struct stat infoB;
+    if (nameA != nameB || stat(folderA.c_str(), &infoA) != 0 ||
+        stat(folderB.c_str(), &infoB) != 0) {
+        return false;
+    }
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
 int OpenFlags(int crtFlags) {
@@ -85,11 +111,13 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
     info.isDirectory = S_ISDIR(status.st_mode);
     info.isLink = S_ISLNK(status.st_mode);
     info.readOnly = IsReadOnly(status);
+    info.isSpecial = !S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
     info.size = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
 
 bool FileDelete(const char16_t* path) {
+    if (detail::DeleteFaultInjected()) return FailAccessDenied();
     std::string native;
     if (!NativePath(path, native)) return false;
     struct stat status;
@@ -101,6 +129,7 @@ bool FileDelete(const char16_t* path) {
 }
 
 bool FileMove(const char16_t* from, const char16_t* to) {
+    if (detail::MoveFaultInjected()) return FailAccessDenied();
     std::string nativeFrom;
     std::string nativeTo;
     if (!NativePath(from, nativeFrom) || !NativePath(to, nativeTo)) return false;
@@ -116,9 +145,26 @@ bool FileMove(const char16_t* from, const char16_t* to) {
     if (Stat(nativeTo, target, false) && HeldByHandle(nativeTo, target)) {
         return FailSharingViolation();
     }
+    // rename does nothing when both are names of one file; Windows leaves only the target.
+    if (Stat(nativeFrom, source, false) && Stat(nativeTo, target, false) &&
+        source.st_dev == target.st_dev && source.st_ino == target.st_ino &&
+        !SameEntry(nativeFrom, nativeTo)) {
+        if (unlink(nativeFrom.c_str()) != 0) return FailFromErrno(errno);
+        return true;
+    }
     if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) {
         return FailFromErrno(errno, ErrnoUse::CreateDirOrRename);
     }
+    return true;
+}
+
+bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
+    std::string native;
+    if (!NativePath(path, native)) return false;
+    struct stat status;
+    if (!Stat(native, status, true)) return FailFromErrno(errno);
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.number = static_cast<std::uint64_t>(status.st_ino);
     return true;
 }
 
@@ -209,8 +255,17 @@ int CrtOpen(const char16_t* path, int flags, int mode) {
     const mode_t permissions = (mode & kCrtModeWrite) != 0 ? 0666 : 0444;
     int fd;
     do {
-        fd = open(native.c_str(), OpenFlags(flags), permissions);
+        fd = open(native.c_str(), OpenFlags(flags) | O_NONBLOCK | O_NOCTTY, permissions);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    // Opened without blocking, so that a FIFO cannot stall the open; checked on the descriptor.
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || (!S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode))) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -227,7 +282,9 @@ std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
     return detail::CrtWriteLoop(fd, buffer, count, SIZE_MAX, WriteOnce);
 }
 
-int CrtCommit(int fd) { return fsync(fd); }
+int CrtCommit(int fd) {
+    return fsync(fd);
+}
 
 int CrtChangeSize(int fd, std::int64_t size) {
     if (size < 0) {
@@ -237,6 +294,8 @@ int CrtChangeSize(int fd, std::int64_t size) {
     return ftruncate(fd, static_cast<off_t>(size));
 }
 
-int CrtClose(int fd) { return close(fd); }
+int CrtClose(int fd) {
+    return close(fd);
+}
 
 }  // namespace oq::platform

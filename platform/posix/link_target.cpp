@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/posix/errno_map.h"
 #include "platform/posix/native_path.h"
@@ -62,6 +65,38 @@ bool LinkTargetResolve(const char16_t* path, std::u16string& target) {
     }
     target = std::move(wide);
     return true;
+}
+
+bool RealPathGet(const char16_t* path, std::u16string& real) {
+    std::u16string full;
+    if (!FullPathNameGet(path, full)) return false;
+    std::string native;
+    if (!posix::NativePath(full.c_str(), native)) return false;
+    // The deepest existing ancestor is resolved; the rest follows as text.
+    std::string rest;
+    for (;;) {
+        char* resolved = realpath(native.c_str(), nullptr);
+        if (resolved != nullptr) {
+            std::string result(resolved);
+            std::free(resolved);
+            if (!rest.empty()) {
+                if (result.back() != '/') result += '/';
+                result += rest;
+            }
+            if (!posix::WideName(result.data(), result.size(), real)) {
+                LastErrorSet(kErrorNoUnicodeTranslation);
+                return false;
+            }
+            return true;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return posix::FailFromErrno(errno);
+        while (native.size() > 1 && native.back() == '/') native.pop_back();
+        const std::size_t slash = native.rfind('/');
+        if (slash == std::string::npos || native.size() <= 1) return posix::FailFromErrno(ENOENT);
+        const std::string last = native.substr(slash + 1);
+        rest = rest.empty() ? last : last + '/' + rest;
+        native.resize(slash == 0 ? 1 : slash);
+    }
 }
 
 }  // namespace oq::platform

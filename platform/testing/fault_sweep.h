@@ -20,7 +20,18 @@
 namespace oq::testing {
 
 // Write is the write limit: its calls are the bytes written, and its k-th run lets k bytes pass.
-enum class Seam : std::uint8_t { Alloc, Open, Read, TempName, Close, Size, Write };
+enum class Seam : std::uint8_t {
+    Alloc,
+    Open,
+    Read,
+    TempName,
+    Close,
+    Size,
+    Write,
+    Flush,
+    Move,
+    Delete
+};
 
 inline const char* SeamName(Seam seam) {
     switch (seam) {
@@ -38,19 +49,27 @@ inline const char* SeamName(Seam seam) {
             return "size query";
         case Seam::Write:
             return "write limit";
+        case Seam::Flush:
+            return "flush";
+        case Seam::Move:
+            return "move";
+        case Seam::Delete:
+            return "delete";
     }
     return "?";
 }
 
 inline const std::vector<Seam>& AllSeams() {
-    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open, Seam::Read, Seam::TempName,
-                                         Seam::Close, Seam::Size, Seam::Write};
+    static const std::vector<Seam> seams{Seam::Alloc, Seam::Open,  Seam::Read,  Seam::TempName,
+                                         Seam::Close, Seam::Size,  Seam::Write, Seam::Flush,
+                                         Seam::Move,  Seam::Delete};
     return seams;
 }
 
 inline const std::vector<Seam>& FileSeams() {
     static const std::vector<Seam> seams{Seam::Open,  Seam::Read, Seam::TempName,
-                                         Seam::Close, Seam::Size, Seam::Write};
+                                         Seam::Close, Seam::Size, Seam::Write,
+                                         Seam::Flush, Seam::Move, Seam::Delete};
     return seams;
 }
 
@@ -118,6 +137,15 @@ inline void SeamArm(Seam seam, std::uint64_t k) {
         case Seam::Write:
             platform::fault::WriteLimit(k);
             break;
+        case Seam::Flush:
+            platform::fault::FlushFailNth(nth);
+            break;
+        case Seam::Move:
+            platform::fault::MoveFailNth(nth);
+            break;
+        case Seam::Delete:
+            platform::fault::DeleteFailNth(nth);
+            break;
     }
 }
 
@@ -138,6 +166,12 @@ inline std::uint64_t SeamCount(Seam seam) {
             return calls.sizeQueries;
         case Seam::Write:
             return calls.bytesWritten;
+        case Seam::Flush:
+            return calls.flushes;
+        case Seam::Move:
+            return calls.moves;
+        case Seam::Delete:
+            return calls.deletes;
         case Seam::Alloc:
             break;
     }
@@ -181,6 +215,30 @@ inline std::vector<std::uint64_t> SweepPoints(Seam seam, std::uint64_t calls, st
 
 using SeamCounts = std::map<Seam, std::uint64_t>;
 
+// The seam whose fault the sweep's current run carries, so that a check can allow the one thing
+// that only that fault may leave (a temporary whose delete was the failed call).
+inline Seam& SweepSeamCurrent() {
+    static Seam seam = Seam::Alloc;
+    return seam;
+}
+
+// True when the current sweep run's fault was a failed delete.
+inline bool SweepFaultIsDelete() {
+    return SweepSeamCurrent() == Seam::Delete;
+}
+
+// Removes from `content` the names that `leftover` accepts, when the current sweep run's fault
+// was a failed delete; otherwise returns `content` as it is.
+template <class Leftover>
+std::map<std::string, std::string> WithoutDeleteLeftovers(
+    std::map<std::string, std::string> content, Leftover leftover) {
+    if (!SweepFaultIsDelete()) return content;
+    for (auto it = content.begin(); it != content.end();) {
+        it = leftover(it->first) ? content.erase(it) : std::next(it);
+    }
+    return content;
+}
+
 // Counts the calls of each seam with `setup` and `run`, then for every sweep point sets up
 // anew and runs with that fault. A run that reports the failure is checked with `failed()`. A
 // run that reports success has absorbed the fault (a string's growth, say, first asks for
@@ -196,6 +254,7 @@ SeamCounts Sweep(const std::vector<Seam>& seams, std::uint64_t writeStep, Setup 
         for (const std::uint64_t k : SweepPoints(seam, calls, writeStep)) {
             SCOPED_TRACE(std::string(SeamName(seam)) + " fault at " + std::to_string(k) + " of " +
                          std::to_string(calls));
+            SweepSeamCurrent() = seam;
             setup();
             SeamArm(seam, k);
             const bool ok = run();
@@ -205,6 +264,7 @@ SeamCounts Sweep(const std::vector<Seam>& seams, std::uint64_t writeStep, Setup 
             } else {
                 failed();
             }
+            SweepSeamCurrent() = Seam::Alloc;
             if (::testing::Test::HasFatalFailure()) return counts;
         }
     }

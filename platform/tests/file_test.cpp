@@ -314,6 +314,30 @@ TEST_F(FileTest, CopyKeepsContentAndReadOnlyAndRefusesWhatWindowsRefuses) {
     EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
 }
 
+#ifndef _WIN32
+// The copy goes to a temporary and is renamed over the target: a copy that fails (here on a full
+// disk) leaves the old target and no temporary, and a finished one syncs the folder.
+TEST_F(FileTest, FailedCopyLeavesTheTargetAsItWas) {
+    dir.Write("src", std::string(200000, 's'));
+    dir.Write("old", "old content");
+    fault::FileReset();
+    fault::WriteLimit(100000);
+    EXPECT_FALSE(FileCopy(Path("src").c_str(), Path("old").c_str(), false));
+    EXPECT_EQ(LastErrorGet(), kErrorDiskFull);
+    EXPECT_FALSE(FileCopy(Path("src").c_str(), Path("new").c_str(), false));
+    fault::FileReset();
+    EXPECT_EQ(Content("old"), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+    ASSERT_TRUE(FileCopy(Path("src").c_str(), Path("old").c_str(), false));
+    EXPECT_EQ(fault::FileCallsGet().folderSyncs, 1u);
+    EXPECT_EQ(Content("old").size(), 200000u);
+    // A FIFO is refused at once, never waited on.
+    ASSERT_EQ(mkfifo((dir.Path() / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(FileCopy(Path("fifo").c_str(), Path("x").c_str(), false));
+    EXPECT_EQ(LastErrorGet(), kErrorAccessDenied);
+}
+#endif
+
 TEST_F(FileTest, LastWriteTimeIsAFileTimeOfExactlyThePath) {
     dir.Write("ab", "x");
     std::uint64_t time = 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wine.h"
@@ -36,7 +37,7 @@ bool Inherited(int fd) {
 }
 
 class FsTest : public ::testing::Test {
-protected:
+  protected:
     void WriteFile(const std::string& name, const std::string& content) {
         dir.Write(name, content);
     }
@@ -143,6 +144,22 @@ TEST_F(FsTest, FileMoveReplacesFilesButNotDirectoriesOrReadOnlyTargets) {
     EXPECT_EQ(ReadFile("b"), "new");
     EXPECT_FALSE(FileMove(Path("a").c_str(), Path("c").c_str()));
     EXPECT_EQ(LastErrorGet(), kErrorFileNotFound);
+}
+
+// Moving a file onto another of its names leaves only the target name, as Windows does; a move
+// onto its own name changes nothing.
+TEST_F(FsTest, FileMoveOntoAnotherNameOfTheSameFileLeavesTheTarget) {
+    WriteFile("a", "content");
+    std::error_code error;
+    fs::create_hard_link(dir.Path() / "a", dir.Path() / "b", error);
+    if (error) GTEST_SKIP() << "no hard links here";
+    // Wine's move is the POSIX rename, which keeps both names.
+    if (oq::testing::UnderWine()) GTEST_SKIP() << "wine keeps both names";
+    ASSERT_TRUE(FileMove(Path("a").c_str(), Path("b").c_str()));
+    EXPECT_FALSE(fs::exists(dir.Path() / "a"));
+    EXPECT_EQ(ReadFile("b"), "content");
+    ASSERT_TRUE(FileMove(Path("b").c_str(), (dir.Wide() + u"/./b").c_str()));
+    EXPECT_EQ(ReadFile("b"), "content");
 }
 
 TEST_F(FsTest, FileMoveToAnotherDeviceGives17) {
@@ -278,6 +295,64 @@ TEST_F(FsTest, ReadFaultFailsTheKthReadWithIoError) {
     EXPECT_EQ(CrtRead(fd, &unit, 1), 1);
     EXPECT_EQ(unit, 'b');
     CrtClose(fd);
+}
+
+TEST_F(FsTest, MoveAndDeleteFaultsFailTheKthCallOnlyAndAreCounted) {
+    WriteFile("a", "1");
+    WriteFile("b", "2");
+    fault::MoveFailNth(2);
+    EXPECT_TRUE(FileMove(Path("a").c_str(), Path("c").c_str()));
+    EXPECT_FALSE(FileMove(Path("c").c_str(), Path("a").c_str()));
+    EXPECT_EQ(LastErrorGet(), kErrorAccessDenied);
+    EXPECT_EQ(ReadFile("c"), "1");
+    EXPECT_TRUE(FileMove(Path("c").c_str(), Path("a").c_str()));
+    fault::DeleteFailNth(1);
+    EXPECT_FALSE(FileDelete(Path("b").c_str()));
+    EXPECT_EQ(LastErrorGet(), kErrorAccessDenied);
+    EXPECT_EQ(ReadFile("b"), "2");
+    EXPECT_TRUE(FileDelete(Path("b").c_str()));
+    const fault::FileCalls calls = fault::FileCallsGet();
+    EXPECT_EQ(calls.moves, 3U);
+    EXPECT_EQ(calls.deletes, 2U);
+    fault::FileReset();
+    EXPECT_EQ(fault::FileCallsGet().moves, 0U);
+}
+
+TEST_F(FsTest, FileIdentityTellsOneFileFromTwo) {
+    WriteFile("a", "1");
+    WriteFile("b", "1");
+    fs::create_directory(dir.Path() / "d");
+    FileIdentity a;
+    FileIdentity again;
+    FileIdentity b;
+    FileIdentity folder;
+    ASSERT_TRUE(FileIdentityGet(Path("a").c_str(), a));
+    ASSERT_TRUE(FileIdentityGet(Path("a").c_str(), again));
+    ASSERT_TRUE(FileIdentityGet(Path("b").c_str(), b));
+    ASSERT_TRUE(FileIdentityGet(Path("d").c_str(), folder));
+    EXPECT_TRUE(a == again);
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(a == folder);
+    // A file held without sharing still answers.
+    const FileHandle held =
+        FileOpen(Path("a").c_str(), FileAccess::ReadWrite, FileDisposition::OpenExisting);
+    ASSERT_NE(held, kInvalidFileHandle);
+    FileIdentity whileHeld;
+    EXPECT_TRUE(FileIdentityGet(Path("a").c_str(), whileHeld));
+    EXPECT_TRUE(whileHeld == a);
+    FileClose(held);
+    // A second name of the file: a hard link, and on Windows another letter case.
+    fs::create_hard_link(dir.Path() / "a", dir.Path() / "link");
+    FileIdentity link;
+    ASSERT_TRUE(FileIdentityGet(Path("link").c_str(), link));
+    EXPECT_TRUE(link == a);
+#ifdef _WIN32
+    FileIdentity upper;
+    ASSERT_TRUE(FileIdentityGet(Path("A").c_str(), upper));
+    EXPECT_TRUE(upper == a);
+#endif
+    FileIdentity missing;
+    EXPECT_FALSE(FileIdentityGet(Path("none").c_str(), missing));
 }
 
 }  // namespace

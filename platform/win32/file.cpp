@@ -44,6 +44,26 @@ bool HasWriteAccess(HANDLE file) {
     return WriteFile(file, "", 0, &put, nullptr) != 0;
 }
 
+// ".<name>.<16 hex digits>.tmp" in the folder of `path`, as the library names the temporaries
+// of a file.
+std::u16string TemporaryBeside(const char16_t* path) {
+    static LONG counter = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    std::uint64_t z = static_cast<std::uint64_t>(now.QuadPart) ^
+                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+                      (static_cast<std::uint64_t>(InterlockedIncrement(&counter)) << 20);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const std::u16string text(path);
+    const std::size_t slash = text.find_last_of(u"/\\");
+    const std::size_t start = slash == std::u16string::npos ? 0 : slash + 1;
+    std::u16string name = text.substr(0, start) + u'.' + text.substr(start) + u'.';
+    for (int shift = 60; shift >= 0; shift -= 4) name += u"0123456789abcdef"[(z >> shift) & 0xF];
+    return name + u".tmp";
+}
+
 }  // namespace
 
 FileHandle FileOpen(const char16_t* path, FileAccess access, FileDisposition disposition) {
@@ -109,12 +129,46 @@ bool FileEndSet(FileHandle file) {
     return SetEndOfFile(Native(file)) != 0;
 }
 bool FileFlush(FileHandle file) {
+    if (detail::FlushFaultInjected()) return Fail(ERROR_IO_DEVICE);
     return FlushFileBuffers(Native(file)) != 0;
 }
 
 bool FileCopy(const char16_t* from, const char16_t* to, bool failIfExists) {
-    if (!failIfExists && IsReadOnlyFile(to)) return Fail(ERROR_ACCESS_DENIED);
-    return CopyFileW(W(from), W(to), failIfExists ? TRUE : FALSE) != 0;
+    const DWORD existing = GetFileAttributesW(W(to));
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+        if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            return Fail(ERROR_ACCESS_DENIED);
+        }
+    }
+    // A target that another handle holds is refused before anything is copied, as a copy
+    // opening it for writing would be.
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        const HANDLE probe = CreateFileW(W(to), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(probe);
+    }
+    // The copy goes to a temporary beside the target and is moved over it once complete, so
+    // that a failed copy leaves the target as it was.
+    std::u16string temporary;
+    bool made = false;
+    for (int attempt = 0; attempt < 16 && !made; ++attempt) {
+        temporary = TemporaryBeside(to);
+        if (detail::TempNameFaultInjected()) return Fail(ERROR_ACCESS_DENIED);
+        made = CopyFileW(W(from), W(temporary.c_str()), TRUE) != 0;
+        if (!made && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (!made) return false;
+    if (MoveFileExW(W(temporary.c_str()), W(to),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    SetFileAttributesW(W(temporary.c_str()), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(W(temporary.c_str()));
+    return Fail(error);
 }
 
 bool FileReadOnlySet(const char16_t* path, bool readOnly) {
@@ -144,11 +198,8 @@ FileHandle FileCreatePrivate(const char16_t* path) {
     return file == INVALID_HANDLE_VALUE ? kInvalidFileHandle : reinterpret_cast<FileHandle>(file);
 }
 
+// Windows has no unnamed files; nothing is made, so the temporary-name seam is not consulted.
 FileHandle FileCreateUnnamed(const char16_t*) {
-    if (detail::TempNameFaultInjected()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return kInvalidFileHandle;
-    }
     SetLastError(ERROR_NOT_SUPPORTED);
     return kInvalidFileHandle;
 }

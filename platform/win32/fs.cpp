@@ -1,10 +1,10 @@
 #include "platform/fs.h"
 
-#include <windows.h>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -66,9 +66,19 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
     return true;
 }
 
-bool FileDelete(const char16_t* path) { return DeleteFileW(W(path)) != 0; }
+bool FileDelete(const char16_t* path) {
+    if (detail::DeleteFaultInjected()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return DeleteFileW(W(path)) != 0;
+}
 
 bool FileMove(const char16_t* from, const char16_t* to) {
+    if (detail::MoveFaultInjected()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     if (win32::IsReadOnlyFile(to)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -76,19 +86,39 @@ bool FileMove(const char16_t* from, const char16_t* to) {
     return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
+    const HANDLE file =
+        CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+    if (!known) return false;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 bool PermissionsCopy(const char16_t* from, const char16_t* to) {
     const DWORD source = GetFileAttributesW(W(from));
     if (source == INVALID_FILE_ATTRIBUTES) return false;
     const DWORD target = GetFileAttributesW(W(to));
     if (target == INVALID_FILE_ATTRIBUTES) return false;
-    DWORD wanted = (target & kSettable & ~FILE_ATTRIBUTE_READONLY) |
-                   (source & FILE_ATTRIBUTE_READONLY);
+    DWORD wanted =
+        (target & kSettable & ~FILE_ATTRIBUTE_READONLY) | (source & FILE_ATTRIBUTE_READONLY);
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
     return SetFileAttributesW(W(to), wanted) != 0;
 }
 
-int CrtMkdir(const char16_t* path) { return _wmkdir(W(path)); }
-int CrtRmdir(const char16_t* path) { return _wrmdir(W(path)); }
+int CrtMkdir(const char16_t* path) {
+    return _wmkdir(W(path));
+}
+int CrtRmdir(const char16_t* path) {
+    return _wrmdir(W(path));
+}
 
 int CrtOpen(const char16_t* path, int flags, int mode) {
     if (detail::OpenFaultInjected()) return -1;
@@ -118,7 +148,9 @@ std::int64_t CrtWrite(int fd, const void* buffer, std::uint32_t count) {
     return detail::CrtWriteLoop(fd, buffer, count, kMaxChunk, WriteOnce);
 }
 
-int CrtCommit(int fd) { return _commit(fd); }
+int CrtCommit(int fd) {
+    return _commit(fd);
+}
 
 int CrtChangeSize(int fd, std::int64_t size) {
     const errno_t error = _chsize_s(fd, size);
@@ -127,6 +159,8 @@ int CrtChangeSize(int fd, std::int64_t size) {
     return -1;
 }
 
-int CrtClose(int fd) { return _close(fd); }
+int CrtClose(int fd) {
+    return _close(fd);
+}
 
 }  // namespace oq::platform

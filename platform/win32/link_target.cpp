@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/win32/wide.h"
 
@@ -58,6 +59,51 @@ bool LinkTargetResolve(const char16_t* path, std::u16string& target) {
     final.resize(length);
     target = WithoutPrefix(std::move(final));
     return true;
+}
+
+bool RealPathGet(const char16_t* path, std::u16string& real) {
+    std::u16string native;
+    if (!FullPathNameGet(path, native)) return false;
+    std::u16string rest;
+    for (;;) {
+        const HANDLE file =
+            CreateFileW(W(native.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            std::u16string final(MAX_PATH, u'\0');
+            DWORD length = 0;
+            for (;;) {
+                length = GetFinalPathNameByHandleW(file, W(final.data()),
+                                                   static_cast<DWORD>(final.size()),
+                                                   FILE_NAME_NORMALIZED);
+                if (length == 0 || length < final.size()) break;
+                final.resize(length + 1);
+            }
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            if (length == 0) {
+                LastErrorSet(error);
+                return false;
+            }
+            final.resize(length);
+            real = WithoutPrefix(std::move(final));
+            if (!rest.empty()) {
+                if (real.back() != u'\\') real += u'\\';
+                real += rest;
+            }
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+        while (native.size() > 3 && (native.back() == u'\\' || native.back() == u'/')) {
+            native.pop_back();
+        }
+        const std::size_t slash = native.find_last_of(u"\\/");
+        if (slash == std::u16string::npos || slash + 1 >= native.size()) return false;
+        const std::u16string last = native.substr(slash + 1);
+        rest = rest.empty() ? last : last + u'\\' + rest;
+        native.resize(slash + 1);
+    }
 }
 
 }  // namespace oq::platform

@@ -1,0 +1,174 @@
+// Every allocation and file call of a save of a multi-file set, and of a block delete, failing
+// in turn.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bulk/tests/include_test_util.h"
+#include "host/dom_save.h"
+#include "platform/testing/fault_sweep.h"
+
+namespace {
+
+using oq::rgo::String;
+using oq::testing::Seam;
+using QRV::testing::IncludeTest;
+using Files = std::map<std::string, std::string>;
+
+std::string Bytes(const void* data, std::size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+// Three member files, one per type, each with free room before its block.
+Files SetFiles() {
+    const std::int32_t i32[] = {1, -2, 3};
+    const double f64[] = {0.5, 1.5};
+    const std::uint8_t u8[] = {7, 8, 9, 10};
+    return {{"h.i32", std::string(12, '\0') + Bytes(i32, sizeof i32)},
+            {"h.f64", std::string(16, '\0') + Bytes(f64, sizeof f64)},
+            {"h.u8", std::string(4, '\0') + Bytes(u8, sizeof u8)}};
+}
+
+const char kInclude[] =
+    "<kor:include>"
+    "<file url=\"h.i32\" byteOrder=\"littleEndian\"><block id=\"inc1\" byteOffset=\"12\" "
+    "length=\"3\" valueType=\"eInt32Kor\"/></file>"
+    "<file url=\"h.f64\" byteOrder=\"littleEndian\"><block id=\"inc2\" byteOffset=\"16\" "
+    "length=\"2\" valueType=\"eFloat64Kor\"/></file>"
+    "<file url=\"h.u8\" byteOrder=\"littleEndian\"><block id=\"inc3\" byteOffset=\"4\" "
+    "length=\"4\" valueType=\"eInt8Kor\"/></file>"
+    "</kor:include>";
+
+const std::vector<std::int64_t> kI32 = {1, -2, 3};
+const std::vector<std::int64_t> kF64 = {0, 1};  // 0.5 and 1.5 converted
+const std::vector<std::int64_t> kU8 = {7, 8, 9, 10};
+
+class IncludeSweep : public IncludeTest {
+  protected:
+    void Lay(const Files& files) {
+        include.reset();
+        oq::testing::FolderLay(dir.Path(), files);
+        Parse(kInclude);
+        Open(0, u".qrx");
+    }
+    // Commit, a header write, then CommitDone, or CommitUndo when the header was not replaced.
+    bool Save() {
+        try {
+            include->Commit(0);
+        } catch (...) {
+            return false;
+        }
+        bool replaced = false;
+        try {
+            bool readOnly = false;
+            oq::xml::dom::Save save(P("h.qrv"), false, false, false, readOnly);
+            try {
+                save.Write(parser->DocumentGet(), true, nullptr, nullptr);
+                include->CommitDone();
+                return true;
+            } catch (...) {
+                replaced = save.ReplacedGet();
+                throw;
+            }
+        } catch (...) {
+            if (replaced) {
+                include->CommitDone();
+            } else {
+                try {
+                    include->CommitUndo();
+                } catch (...) {
+                }
+            }
+            return false;
+        }
+    }
+    // Every block element as its channel's record gives it.
+    void ExpectElementsMatch() {
+        for (const char16_t* id : {u"inc1", u"inc2", u"inc3"}) {
+            const auto* record =
+                static_cast<QRV::ToInclude*>(include.get())->ChannelGet(String(id))->InfoGet();
+            EXPECT_EQ(Attribute(Block(id), u"byteOffset"), std::to_string(record->byteOffset));
+            EXPECT_EQ(Attribute(Block(id), u"length"), std::to_string(record->count));
+        }
+    }
+    void ExpectValuesAfterReopen() {
+        Reparse();
+        ASSERT_NO_THROW(Open(1));
+        EXPECT_EQ(Values(u"inc1"), kI32);
+        EXPECT_EQ(Values(u"inc2"), kF64);
+        EXPECT_EQ(Values(u"inc3"), kU8);
+    }
+};
+
+TEST_F(IncludeSweep, SaveOfAMultiFileSet) {
+    const Files before = SetFiles();
+    Lay(before);
+    ASSERT_TRUE(Save());
+    include.reset();
+    Files after = oq::testing::FolderContent(dir.Path());
+    after.erase("h.qrv");
+    for (const auto& [name, bytes] : before) ASSERT_LT(after.at(name).size(), bytes.size()) << name;
+    ASSERT_EQ(after.size(), 3U);
+    for (const Seam seam : oq::testing::AllSeams()) {
+        const oq::testing::SeamCounts counts = oq::testing::Sweep(
+            {seam}, 8, [&] { Lay(before); }, [&] { return Save(); },
+            [&] {
+                ExpectElementsMatch();
+                include.reset();  // Windows reads no file that the include holds
+                Files content = oq::testing::FolderContent(dir.Path());
+                content.erase("h.qrv");
+                oq::testing::ExpectContent(content, before);
+                ExpectValuesAfterReopen();
+            },
+            [&] {
+                EXPECT_TRUE(Save()) << "a second save";
+                include.reset();
+                Files content = oq::testing::FolderContent(dir.Path());
+                content.erase("h.qrv");
+                if (seam == Seam::Delete) {
+                    for (auto entry = content.begin(); entry != content.end();) {
+                        entry = entry->first.size() > 5 && entry->first[0] == '.'
+                                    ? content.erase(entry)
+                                    : std::next(entry);
+                    }
+                }
+                oq::testing::ExpectContent(content, after);
+                ExpectValuesAfterReopen();
+            });
+        if (HasFatalFailure()) return;
+        if (seam == Seam::Move || seam == Seam::Write) {
+            EXPECT_GT(counts.at(seam), 0U);
+        }
+    }
+}
+
+TEST_F(IncludeSweep, BlockDeleteUnderFailingAllocations) {
+    const Files before = SetFiles();
+    const oq::testing::SeamCounts counts = oq::testing::Sweep(
+        {Seam::Alloc}, 0, [&] { Lay(before); },
+        [&] {
+            try {
+                include->BlockDelete(String(u"inc1"));
+                return true;
+            } catch (...) {
+                return false;
+            }
+        },
+        [&] {
+            EXPECT_NE(Block(u"inc1"), nullptr);
+            EXPECT_EQ(Values(u"inc1"), kI32);
+            ASSERT_TRUE(Save());
+            ExpectValuesAfterReopen();
+        },
+        [&] {
+            EXPECT_EQ(Block(u"inc1"), nullptr);
+            EXPECT_EQ(BareOf([&] { include->ValueCountGet(String(u"inc1")); }), 37U);
+        });
+    EXPECT_GT(counts.at(Seam::Alloc), 0U);
+}
+
+}  // namespace
