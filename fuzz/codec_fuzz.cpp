@@ -3,7 +3,8 @@
 // read whole, by a window from an element and counted; numbers, times and their lists are then
 // written back and read again, and the second writing must give the first one's text (a time
 // the same instant, to the precision of the double its fraction of a second travels in). A failure
-// must be a bare host code; anything else, a crash, a leak, a hang or a text that changes on
+// must be a bare host code or a host error value (an index that fails otherwise than with "not
+// found"); anything else, a crash, a leak, a hang or a text that changes on
 // the way round is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/dom_helper.h"
 #include "host/error_code_throw.h"
+#include "host/error_value.h"
 #include "host/instance_adaptor.h"
 #include "host/log.h"
 #include "host/value_array.h"
@@ -130,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.codec.ValuesReadAll(text.c_str(), &world.index, tag, all);
         readWhole = true;
     } catch (DataCache::cErrCodeVq) {
+    } catch (const DataCache::ToIntMsgVq&) {
     }
 
     // A window of the element's values, and their count, as a value request reads them.
@@ -140,10 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.codec.ValuesRead(element, &world.index, attribute, start, count, buffer);
         buffer.ReferencesRelease();
     } catch (DataCache::cErrCodeVq) {
+    } catch (const DataCache::ToIntMsgVq&) {
     }
     try {
         (void)world.codec.ValueCountGet(element, attribute);
     } catch (DataCache::cErrCodeVq) {
+    } catch (const DataCache::ToIntMsgVq&) {
     }
     world.Drop(element);
 
@@ -177,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (second != first) TextChanged(first, second);
             }
         } catch (DataCache::cErrCodeVq) {
+        } catch (const DataCache::ToIntMsgVq&) {
         }
     }
     // The references read belong to the caller.
