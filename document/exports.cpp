@@ -1,5 +1,9 @@
-// The plugin's exported entry points. Stubs until the plugin object is built; the export table
-// holds exactly these two names on every target.
+// The plugin's two exported entry points; the export table holds exactly these names on every
+// target. Each hands its arguments to the module state.
+#include <cstdint>
+
+#include "document/module.h"
+
 #if defined(_WIN32)
 #define OQ_EXPORT __declspec(dllexport)
 #else
@@ -8,9 +12,14 @@
 
 extern "C" {
 
-OQ_EXPORT void KOR_130_DriverInit(void* /*module*/, short /*reason*/, void* /*status*/) {}
+OQ_EXPORT void KOR_130_DriverInit(void* module, std::int16_t reason,
+                                  DataCache::ToIntMsgVq* status) {
+    QRV::DriverInit(module, reason, status);
+}
 
-OQ_EXPORT void KOR_130_KWP(void* /*host*/, void* /*params*/, const void* /*iid*/,
-                           void** /*object*/, void* /*status*/) {}
+OQ_EXPORT void KOR_130_KWP(DataCache::IHostVq* host, void* unused, const DataCache::GUID* iid,
+                           void** object, DataCache::ToIntMsgVq* status) {
+    QRV::Factory(host, unused, iid, object, status);
+}
 
 }  // extern "C"

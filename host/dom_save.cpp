@@ -82,14 +82,18 @@ void Save::OutputOpen(std::uint8_t mode) {
     output->Open(mode);
 }
 
-void Save::Write(const xercesc::DOMDocument* document, bool pretty,
-                 xercesc::DOMImplementation* implementation,
-                 xercesc::DOMErrorHandler* errorHandler) {
+void Save::WritableCheck() const {
     if (readOnly) {
         DataCache::ToIntMsgVq error("domSave", 65, DataCache::cErrWriteProtected);
         error << u"'" << path << u"' has been opened readonly and cannot be written.";
         throw error;
     }
+}
+
+void Save::Write(const xercesc::DOMDocument* document, bool pretty,
+                 xercesc::DOMImplementation* implementation,
+                 xercesc::DOMErrorHandler* errorHandler) {
+    WritableCheck();
     written = true;
     replaced = false;
     try {

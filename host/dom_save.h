@@ -43,6 +43,14 @@ class Save {
     void Write(const xercesc::DOMDocument* document, bool pretty,
                xercesc::DOMImplementation* implementation, xercesc::DOMErrorHandler* errorHandler);
 
+    // From now on the writer is read-only (a file set that turned read-only after the writer
+    // was made); the held file stays held.
+    void ReadOnlySet() noexcept { readOnly = true; }
+    bool ReadOnlyGet() const noexcept { return readOnly; }
+    // The refusal of Write up front: for a read-only writer the "domSave(65): ERROR(83): ..."
+    // error, else nothing.
+    void WritableCheck() const;
+
     // True once the last Write has renamed the new file over the target, also when it threw
     // afterwards because the folder could not be synced (the new content is then in place but
     // may not survive a power loss; the save may simply be repeated). False after a failure

@@ -14,25 +14,24 @@ HostInterfaceHolder holder;
 void* vqNew = nullptr;
 void* vqDelete = nullptr;
 
-void HolderRelease(HostInterfaceHolder& h) noexcept {
-    IHostVq* host = h.host;
-    h.host = nullptr;
-    if (host != nullptr) host->Release();
-}
-
 }  // namespace
 
-HostInterfaceHolder::~HostInterfaceHolder() { HolderRelease(*this); }
-
 void HostInterfaceStore(IHostVq* host) {
-    if (holder.host != nullptr || host == nullptr) return;
-    holder.host = host;
+    if (host == nullptr) return;
+    IHostVq* expected = nullptr;
+    if (!holder.host.compare_exchange_strong(expected, host)) return;
     host->AddRef();
 }
 
+void HostInterfaceRelease() noexcept {
+    IHostVq* host = holder.host.exchange(nullptr);
+    if (host != nullptr) host->Release();
+}
+
 IHostVq* HostInterfaceGet() {
-    if (holder.host == nullptr) ErrorCodeThrow(cErrUnavailable);
-    return holder.host;
+    IHostVq* host = holder.host.load();
+    if (host == nullptr) ErrorCodeThrow(cErrUnavailable);
+    return host;
 }
 
 void* HostMemoryAlloc(std::uint32_t tag, std::int32_t count) {
@@ -51,7 +50,9 @@ std::uint32_t MemoryMethodsLoad(void* module) {
 }
 
 namespace testing {
-void HostInterfaceReset() { HolderRelease(holder); }
+void HostInterfaceReset() {
+    HostInterfaceRelease();
+}
 }  // namespace testing
 
 }  // namespace DataCache

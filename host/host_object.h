@@ -1,26 +1,30 @@
 // The host object stored for the life of the library, and the host memory it allocates.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "host/interfaces/host.h"
 
 namespace DataCache {
 
-// One library-wide pointer to the host object; null at load. At unload it releases the stored
-// object.
+// One library-wide pointer to the host object; null at load. Read atomically; the module's state
+// stores it under its lock and releases it at unload (HostInterfaceRelease), so the holder itself
+// releases nothing.
 class HostInterfaceHolder {
-public:
+  public:
     constexpr HostInterfaceHolder() = default;
     HostInterfaceHolder(const HostInterfaceHolder&) = delete;
     HostInterfaceHolder& operator=(const HostInterfaceHolder&) = delete;
-    ~HostInterfaceHolder();
 
-    IHostVq* host = nullptr;
+    std::atomic<IHostVq*> host{nullptr};
 };
 
-// Stores the host object and AddRefs it, only when none is stored and host is not null.
+// Stores the host object and AddRefs it, only when none is stored and host is not null. Callers
+// that may race (the factory) serialise their calls.
 void HostInterfaceStore(IHostVq* host);
+// Empties the holder, then releases the host object it held, if any.
+void HostInterfaceRelease() noexcept;
 // The stored host object; bare 62 when none is stored.
 IHostVq* HostInterfaceGet();
 // The host object's MemoryAlloc with pointers to the two values; its result unchanged, null

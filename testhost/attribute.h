@@ -15,7 +15,7 @@ class Entity;
 struct Tree;
 
 class Attribute final : public Counted<DataCache::IAttributeVq> {
-public:
+  public:
     // What an attribute is made of; the entity's creation operations fill it.
     struct Shape {
         std::uint32_t type = 0;
@@ -47,14 +47,15 @@ public:
     bool DefaultHas() override;
     const DataCache::ValueArrayVq& DefaultGet() override;
 
-    // A copy of the defaults in host memory, freed with the model.
+    // A copy of the defaults in host memory, freed with the model; bare 81 when the memory is
+    // refused.
     void DefaultSet(const DataCache::ValueArrayVq& defaults);
     const Shape& ShapeGet() const noexcept { return shape_; }
     const oq::rgo::String& Name() const noexcept { return name_; }
     // Frees the defaults now (a model kept alive for its leaks).
     void DefaultDrop() noexcept;
 
-private:
+  private:
     Tree& tree_;
     Entity& entity_;
     oq::rgo::String name_;

@@ -28,25 +28,36 @@ Entity::Entity(Tree& tree, Model& model, const char16_t* name, Entity* super,
 Entity::~Entity() = default;
 
 const Entity::Resolved& Entity::ResolvedGet() {
-    if (resolved_.generation == tree_.generation) return resolved_;
-    resolved_.list = super_ != nullptr ? super_->ResolvedGet().list : std::vector<Attribute*>();
-    for (const auto& own : attributes_) {
-        Attribute* replaced = own->ShapeGet().base;
-        bool placed = false;
-        for (Attribute*& slot : resolved_.list) {
-            if (replaced != nullptr && slot == replaced) {
-                slot = own.get();
+    const Resolved* super = super_ != nullptr ? &super_->ResolvedGet() : nullptr;
+    const std::uint64_t superStamp = super != nullptr ? super->stamp : 0;
+    if (resolved_.built && resolved_.superStamp == superStamp) return resolved_;
+    if (super != nullptr) {
+        resolved_.list = super->list;
+        resolved_.byName = super->byName;
+    } else {
+        resolved_.list.clear();
+        resolved_.byName.clear();
+    }
+    for (std::size_t i = 0; i < attributes_.size(); ++i) Place(attributes_[i].get(), slots_[i]);
+    resolved_.built = true;
+    resolved_.superStamp = superStamp;
+    resolved_.stamp = tree_.Stamp();
+    return resolved_;
+}
+
+void Entity::Place(Attribute* own, Attribute* slot) {
+    bool placed = false;
+    if (slot != nullptr) {
+        for (Attribute*& entry : resolved_.list) {
+            if (entry == slot) {
+                entry = own;
                 placed = true;
                 break;
             }
         }
-        if (!placed) resolved_.list.push_back(own.get());
     }
-    resolved_.byName.clear();
-    for (Attribute* attribute : resolved_.list)
-        resolved_.byName.emplace(View(attribute->Name()), attribute);
-    resolved_.generation = tree_.generation;
-    return resolved_;
+    if (!placed) resolved_.list.push_back(own);
+    resolved_.byName.insert_or_assign(View(own->Name()), own);
 }
 
 Attribute* Entity::Add(const char16_t* name, const Attribute::Shape& shape) {
@@ -55,15 +66,30 @@ Attribute* Entity::Add(const char16_t* name, const Attribute::Shape& shape) {
     const std::u16string_view key = View(name);
     for (const auto& own : attributes_)
         if (View(own->Name()) == key) ErrorCodeThrow(DataCache::cErrAttributeExists);
-    const auto inherited = ResolvedGet().byName.find(key);
-    if (inherited != resolved_.byName.end() && inherited->second != shape.base)
-        ErrorCodeThrow(DataCache::cErrAttributeExists);
+    const Resolved& resolved = ResolvedGet();
+    Attribute* slot = shape.base;
+    const auto inherited = resolved.byName.find(key);
+    if (inherited != resolved.byName.end() && inherited->second != shape.base) {
+        if (redeclare_ == 0) ErrorCodeThrow(DataCache::cErrAttributeExists);
+        slot = inherited->second;  // restated at the inherited attribute's index
+    }
+    slots_.reserve(attributes_.size() + 1);
     attributes_.push_back(std::make_unique<Attribute>(tree_, *this, name, shape));
-    tree_.Changed();
-    return attributes_.back().get();
+    Attribute* attribute = attributes_.back().get();
+    slots_.push_back(slot);
+    try {
+        Place(attribute, slot);
+    } catch (...) {
+        resolved_.built = false;  // rebuilt, with the new attribute, on the next use
+        throw;
+    }
+    resolved_.stamp = tree_.Stamp();
+    return attribute;
 }
 
-oq::rgo::String Entity::NameGet() { return name_; }
+oq::rgo::String Entity::NameGet() {
+    return name_;
+}
 
 std::int32_t Entity::AttributeCount() {
     return static_cast<std::int32_t>(ResolvedGet().list.size());
@@ -100,8 +126,7 @@ Attribute* Entity::RelationRedeclare(const char16_t* name, const char16_t* baseN
 }
 
 Attribute* Entity::RelationCreate(const char16_t* name, DataCache::IEntityVq* target,
-                                  std::int64_t min, std::int64_t max,
-                                  std::uint32_t relationType) {
+                                  std::int64_t min, std::int64_t max, std::uint32_t relationType) {
     if (target == nullptr) ErrorCodeThrow(DataCache::cErrEntityNotFound);
     Attribute::Shape shape = Occurring(9, min, max);
     shape.target = target;
@@ -109,9 +134,8 @@ Attribute* Entity::RelationCreate(const char16_t* name, DataCache::IEntityVq* ta
     return Add(name, shape);
 }
 
-Attribute* Entity::EnumAttributeCreate(const char16_t* name,
-                                       DataCache::IEnumerationVq* enumeration, std::int64_t min,
-                                       std::int64_t max) {
+Attribute* Entity::EnumAttributeCreate(const char16_t* name, DataCache::IEnumerationVq* enumeration,
+                                       std::int64_t min, std::int64_t max) {
     auto* own = dynamic_cast<Enumeration*>(enumeration);
     if (own == nullptr) ErrorCodeThrow(DataCache::cErrEnumerationNotFound);
     Attribute::Shape shape = Occurring(8, min, max);
@@ -124,14 +148,18 @@ Attribute* Entity::AttributeCreate(const char16_t* name, std::uint32_t type, std
     return Add(name, Occurring(type, min, max));
 }
 
-Entity* Entity::SuperTypeGet() { return super_; }
+Entity* Entity::SuperTypeGet() {
+    return super_;
+}
 
 Entity* Entity::BaseTypeGet() {
     if (model_.IsBase()) return this;
     return redeclare_ != 0 ? super_ : nullptr;
 }
 
-DataCache::IModelVq* Entity::ModelGet() { return &model_; }
+DataCache::IModelVq* Entity::ModelGet() {
+    return &model_;
+}
 
 oq::rgo::String Entity::PropertyGet(const char16_t* name) {
     const auto found = properties_.find(std::u16string(View(name)));
@@ -142,7 +170,9 @@ void Entity::PropertySet(const char16_t* name, const char16_t* text) {
     properties_[std::u16string(View(name))] = oq::rgo::String(text != nullptr ? text : u"");
 }
 
-std::int32_t Entity::KindGet() { return kind_; }
+std::int32_t Entity::KindGet() {
+    return kind_;
+}
 
 DataCache::IModelVq* Entity::DefiningModelGet() {
     return model_.IsRoot() ? nullptr : &model_;

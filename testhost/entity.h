@@ -1,7 +1,10 @@
 // An entity of the test host's model. Attributes resolve through the supertype chain: the
 // inherited ones first, a redeclared attribute in place of the one it redeclares, then the
 // entity's own. Creations throw bare 51 for a name the entity already has and bare 35 for a
-// missing base.
+// missing base. On a redeclaring entity (redeclare flag 1) a creation under an inherited name
+// that the entity has not made itself restates that attribute at its index; extensions throw
+// bare 51 for it. A base redeclared under another name stays findable by its own name through
+// AttributeFind (on the entity and its subtypes), without being listed.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +25,8 @@ class Model;
 struct Tree;
 
 class Entity final : public Counted<DataCache::IEntityVq> {
-public:
-    Entity(Tree& tree, Model& model, const char16_t* name, Entity* super,
-           std::uint32_t redeclare);
+  public:
+    Entity(Tree& tree, Model& model, const char16_t* name, Entity* super, std::uint32_t redeclare);
     Entity(const Entity&) = delete;
     Entity& operator=(const Entity&) = delete;
     ~Entity();
@@ -75,13 +77,19 @@ public:
         return attributes_;
     }
 
-private:
+  private:
+    // The resolved list, kept up to date by the entity's own creations and rebuilt when the
+    // supertype's list changed (its stamp differs from the one this list was built on).
     struct Resolved {
-        std::uint64_t generation = ~std::uint64_t{0};
+        bool built = false;
+        std::uint64_t stamp = 0;
+        std::uint64_t superStamp = 0;
         std::vector<Attribute*> list;
+        // The listed attributes and the bases redeclared under another name.
         std::unordered_map<std::u16string_view, Attribute*> byName;
     };
     const Resolved& ResolvedGet();
+    void Place(Attribute* own, Attribute* slot);
     Attribute* Add(const char16_t* name, const Attribute::Shape& shape);
 
     Tree& tree_;
@@ -92,6 +100,8 @@ private:
     std::int32_t kind_ = 0;
     std::unordered_map<std::u16string, oq::rgo::String> properties_;
     std::vector<std::unique_ptr<Attribute>> attributes_;
+    // Per own attribute: the inherited attribute whose index it takes, or null.
+    std::vector<Attribute*> slots_;
     Resolved resolved_;
 };
 

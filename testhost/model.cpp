@@ -62,25 +62,31 @@ bool Model::Sees(const Model& definer) const {
 }
 
 template <class Item>
-std::vector<Item*> Model::Visible(const std::vector<std::unique_ptr<Item>>& all) const {
-    std::vector<Item*> visible;
-    visible.reserve(all.size());
+const std::vector<Item*>& Model::Visible(const std::vector<std::unique_ptr<Item>>& all,
+                                         VisibleCache<Item>& cache) const {
+    if (cache.layout == tree_.layout) return cache.items;
+    cache.items.clear();
+    cache.items.reserve(all.size());
     for (const auto& item : all)
-        if (Sees(item->ModelOwner())) visible.push_back(item.get());
-    return visible;
+        if (Sees(item->ModelOwner())) cache.items.push_back(item.get());
+    cache.layout = tree_.layout;
+    return cache.items;
+}
+
+template <class Item>
+Item* AllAt(const std::vector<std::unique_ptr<Item>>& all, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= all.size()) return nullptr;
+    return all[static_cast<std::size_t>(index)].get();
 }
 
 std::int32_t Model::EntityCount() {
     if (IsRoot()) return static_cast<std::int32_t>(tree_.entities.size());
-    return static_cast<std::int32_t>(Visible(tree_.entities).size());
+    return static_cast<std::int32_t>(Visible(tree_.entities, visibleEntities_).size());
 }
 
 Entity* Model::EntityGet(std::int32_t index) {
-    if (IsRoot()) {
-        if (index < 0 || static_cast<std::size_t>(index) >= tree_.entities.size()) return nullptr;
-        return tree_.entities[static_cast<std::size_t>(index)].get();
-    }
-    return At(Visible(tree_.entities), index);
+    if (IsRoot()) return AllAt(tree_.entities, index);
+    return At(Visible(tree_.entities, visibleEntities_), index);
 }
 
 Entity* Model::EntityFind(const char16_t* name) {
@@ -107,16 +113,19 @@ Entity* Model::EntityCreate(const char16_t* name, DataCache::IEntityVq* supertyp
     }
     tree_.entities.push_back(std::make_unique<Entity>(tree_, *this, name, super, redeclare));
     Entity* entity = tree_.entities.back().get();
+    tree_.LayoutChanged();
     tree_.entityByName.emplace(View(entity->Name()), entity);
     return entity;
 }
 
 std::int32_t Model::EnumerationCount() {
-    return static_cast<std::int32_t>(Visible(tree_.enumerations).size());
+    if (IsRoot()) return static_cast<std::int32_t>(tree_.enumerations.size());
+    return static_cast<std::int32_t>(Visible(tree_.enumerations, visibleEnumerations_).size());
 }
 
 Enumeration* Model::EnumerationGet(std::int32_t index) {
-    return At(Visible(tree_.enumerations), index);
+    if (IsRoot()) return AllAt(tree_.enumerations, index);
+    return At(Visible(tree_.enumerations, visibleEnumerations_), index);
 }
 
 Enumeration* Model::EnumerationGetByName(const char16_t* name) {
@@ -133,6 +142,7 @@ Enumeration* Model::EnumerationCreate(const char16_t* name) {
         ErrorCodeThrow(DataCache::cErrEntityExists);
     tree_.enumerations.push_back(std::make_unique<Enumeration>(tree_, *this, name));
     Enumeration* enumeration = tree_.enumerations.back().get();
+    tree_.LayoutChanged();
     tree_.enumerationByName.emplace(View(enumeration->Name()), enumeration);
     return enumeration;
 }
@@ -144,6 +154,7 @@ void Model::BaseModelAdd(const char16_t* uri, const char16_t*) {
     tree_.models.push_back(std::make_unique<Model>(tree_, ModelKind::Base, u"base",
                                                    DataCache::kBaseModelUri));
     Model* base = tree_.models.back().get();
+    tree_.LayoutChanged();
     tree_.base = base;
     tree_.root->included_.push_back(base);
     // The base model's content is fixed: no creation fault reaches it.
@@ -164,12 +175,14 @@ Model* Model::IncludeAdd(const char16_t* name, const char16_t* uri) {
         for (const auto& model : tree_.models) {
             if (model->uri_.EqualNoCase(uri != nullptr ? uri : u"")) {
                 if (model.get() != this) links_.push_back(model.get());
+                tree_.LayoutChanged();
                 return nullptr;
             }
         }
     }
     tree_.models.push_back(std::make_unique<Model>(tree_, ModelKind::Included, name, uri));
     Model* model = tree_.models.back().get();
+    tree_.LayoutChanged();
     included_.push_back(model);
     links_.push_back(model);
     return model;

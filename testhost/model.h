@@ -19,7 +19,7 @@ namespace testhost {
 enum class ModelKind { Root, Included, Base };
 
 class Model final : public Counted<DataCache::IModelVq>, public DataCache::IKorInfoVq {
-public:
+  public:
     Model(Tree& tree, ModelKind kind, const char16_t* name, const char16_t* namespaceUri);
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
@@ -76,9 +76,16 @@ public:
     bool Sees(const Model& definer) const;
     std::uint32_t InfoRefsGet() const noexcept { return RefsGet(); }
 
-private:
+  private:
+    // What the model sees of all, in creation order; cached until the tree's layout changes.
     template <class Item>
-    std::vector<Item*> Visible(const std::vector<std::unique_ptr<Item>>& all) const;
+    struct VisibleCache {
+        std::uint64_t layout = ~std::uint64_t{0};
+        std::vector<Item*> items;
+    };
+    template <class Item>
+    const std::vector<Item*>& Visible(const std::vector<std::unique_ptr<Item>>& all,
+                                      VisibleCache<Item>& cache) const;
 
     Tree& tree_;
     ModelKind kind_;
@@ -87,6 +94,8 @@ private:
     oq::rgo::String directory_;
     std::vector<Model*> included_;  // made by IncludeAdd (and the base model for the root)
     std::vector<Model*> links_;     // every model this one sees through an include
+    mutable VisibleCache<Entity> visibleEntities_;
+    mutable VisibleCache<Enumeration> visibleEnumerations_;
 };
 
 }  // namespace testhost

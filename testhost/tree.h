@@ -29,17 +29,22 @@ struct Tree {
     // Throws the armed code while creation faults remain (entities, enumerations, attributes,
     // items).
     void CreationCheck();
-    // Bumped whenever an attribute is created, so that entities rebuild their attribute lists.
-    void Changed() noexcept { ++generation; }
+    // A new stamp for an entity's attribute list that changed: its subtypes see that the list
+    // they were built on is no longer the one their supertype has, and rebuild theirs.
+    std::uint64_t Stamp() noexcept { return ++generation; }
+    // Bumped whenever an entity, an enumeration or an include is added, so that sub-models
+    // rebuild the lists of what they see.
+    void LayoutChanged() noexcept { ++layout; }
 
     Model* root = nullptr;
     Model* base = nullptr;
-    std::vector<std::unique_ptr<Model>> models;  // the root first
-    std::vector<std::unique_ptr<Entity>> entities;          // in creation order
+    std::vector<std::unique_ptr<Model>> models;              // the root first
+    std::vector<std::unique_ptr<Entity>> entities;           // in creation order
     std::vector<std::unique_ptr<Enumeration>> enumerations;  // in creation order
     std::unordered_map<std::u16string_view, Entity*> entityByName;
     std::unordered_map<std::u16string_view, Enumeration*> enumerationByName;
     std::uint64_t generation = 0;
+    std::uint64_t layout = 0;
 
     std::int32_t createFaults = 0;
     DataCache::cErrCodeVq createFaultCode = DataCache::cErrIllegalNamespace;

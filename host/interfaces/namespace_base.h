@@ -22,10 +22,13 @@ constexpr JoinedText<N + M - 1> Join(const char16_t (&a)[N], const char16_t (&b)
 }
 inline constexpr auto kSchemaNamespace = Join(kNamespaceBase, u"Schemas/KOR/1_0");
 inline constexpr auto kBaseModelUri = Join(kNamespaceBase, u"DataModels/KOR/1_0");
+inline constexpr auto kReportModelUri = Join(kNamespaceBase, u"datamodels/pelvor/report/1_1");
 }  // namespace detail
 
 // The format's XML namespace and the URI of the built-in base model.
 inline constexpr const char16_t* kSchemaNamespace = detail::kSchemaNamespace.text;
 inline constexpr const char16_t* kBaseModelUri = detail::kBaseModelUri.text;
+// The report model, whose enumeration defaults may name no item (compared without case).
+inline constexpr const char16_t* kReportModelUri = detail::kReportModelUri.text;
 
 }  // namespace DataCache

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/posix/collation_locale.h"
 
@@ -64,32 +66,67 @@ UCollator* OpenUserCollator() {
 // The collator opened once for the process; each thread works on its own clone.
 struct OwnedCollator {
     UCollator* collator = nullptr;
-    bool opened = false;
     ~OwnedCollator() {
         if (collator != nullptr) ucol_close(collator);
     }
 };
 
 const UCollator* ProcessCollator() {
-    static const OwnedCollator process{OpenUserCollator(), true};
+    static const OwnedCollator process{OpenUserCollator()};
     return process.collator;
 }
 
-UCollator* ThreadCollator() {
-    thread_local OwnedCollator thread;
-    if (!thread.opened) {
-        thread.opened = true;
-        if (const UCollator* process = ProcessCollator()) {
-            UErrorCode status = U_ZERO_ERROR;
-#if U_ICU_VERSION_MAJOR_NUM >= 71
-            thread.collator = ucol_clone(process, &status);
-#else
-            thread.collator = ucol_safeClone(process, nullptr, nullptr, &status);
-#endif
-            if (U_FAILURE(status)) thread.collator = nullptr;
-        }
+// Every thread's clone, closed when the library's statics go. A thread-local object with a
+// destructor would keep a dynamically loaded library loaded until its thread ends (the C library
+// pins the module for the thread-exit call), so each thread only keeps a plain pointer into this
+// list; a thread that ends leaves its clone here until then.
+class CloneList {
+  public:
+    CloneList() = default;
+    CloneList(const CloneList&) = delete;
+    CloneList& operator=(const CloneList&) = delete;
+    ~CloneList() {
+        for (UCollator* clone : clones_) ucol_close(clone);
     }
-    return thread.collator;
+
+    // A new clone of the process collator, kept in the list; null when ICU refuses.
+    UCollator* CloneAdd(const UCollator* process) {
+        UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+        UCollator* clone = ucol_clone(process, &status);
+#else
+        UCollator* clone = ucol_safeClone(process, nullptr, nullptr, &status);
+#endif
+        if (U_FAILURE(status) || clone == nullptr) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        try {
+            clones_.push_back(clone);
+        } catch (...) {
+            ucol_close(clone);
+            return nullptr;
+        }
+        return clone;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<UCollator*> clones_;
+};
+
+CloneList& ClonesGet() {
+    static CloneList clones;
+    return clones;
+}
+
+UCollator* ThreadCollator() {
+    // Trivially destructible on purpose (see CloneList).
+    thread_local UCollator* collator = nullptr;
+    thread_local bool opened = false;
+    if (!opened) {
+        opened = true;
+        if (const UCollator* process = ProcessCollator()) collator = ClonesGet().CloneAdd(process);
+    }
+    return collator;
 }
 
 bool IsSurrogate(char32_t c) {

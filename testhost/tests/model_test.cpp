@@ -58,15 +58,49 @@ TEST(TestHostModel, RedeclaredAttributesKeepTheInheritedIndex) {
     EXPECT_EQ(redeclared->BaseGet(), a);
     EXPECT_EQ(redeclared->DataTypeGet(), 3u);
     EXPECT_EQ(derived->AttributeFind(u"b"), base->AttributeFind(u"b"));
+    // A redeclaring entity restates an inherited attribute at its index, in the shape given.
+    auto* restated = derived->AttributeCreate(u"b", 3, 0, 1);
+    EXPECT_EQ(derived->AttributeGet(1), restated);
+    EXPECT_EQ(derived->AttributeCount(), 3);
+    EXPECT_EQ(restated->BaseGet(), nullptr);
+    EXPECT_EQ(restated->DataTypeGet(), 3u);
     EXPECT_EQ(BareCode([&] { derived->AttributeCreate(u"b", 3, 0, 1); }), 51u);
     EXPECT_EQ(BareCode([&] { derived->RelationRedeclare(u"r", u"none", base); }), 35u);
 
     Entity* extension = root->EntityCreate(u"Extension", base, 0);
+    EXPECT_EQ(BareCode([&] { extension->AttributeCreate(u"b", 3, 0, 1); }), 51u);
     EXPECT_EQ(derived->BaseTypeGet(), base);
     EXPECT_EQ(extension->BaseTypeGet(), nullptr);
     root->BaseModelAttach();
     Entity* builtIn = root->EntityGetByName(testhost::kBaseUnit);
     EXPECT_EQ(builtIn->BaseTypeGet(), builtIn);
+}
+
+TEST(TestHostModel, RestatementsAndRenamedBases) {
+    testhost::RootModel root;
+    Entity* top = root->EntityCreate(u"Top", nullptr, 0);
+    auto* a = top->AttributeCreate(u"a", 3, 0, 1);
+    top->AttributeCreate(u"x", 8, 0, 1);
+    Entity* middle = root->EntityCreate(u"Middle", top, 1);
+    auto* renamed = middle->AttributeRedeclare(u"a2", a);
+    Entity* leaf = root->EntityCreate(u"Leaf", middle, 1);
+    Entity* below = root->EntityCreate(u"Below", leaf, 0);
+
+    // The renamed base stays findable by its own name, but is not listed.
+    EXPECT_EQ(middle->AttributeFind(u"a"), a);
+    EXPECT_EQ(below->AttributeFind(u"a"), a);
+    ASSERT_EQ(leaf->AttributeCount(), 2);
+    EXPECT_EQ(leaf->AttributeGet(0), renamed);
+
+    // Restating a renamed attribute with its base, and an attribute whose supertype gains one
+    // after the subtype's list was built.
+    auto* again = leaf->AttributeRedeclare(u"a2", a);
+    EXPECT_EQ(again->BaseGet(), a);
+    EXPECT_EQ(leaf->AttributeGet(0), again);
+    auto* late = top->AttributeCreate(u"late", 6, 0, -1);
+    ASSERT_EQ(below->AttributeCount(), 3);
+    EXPECT_EQ(below->AttributeGet(2), late);
+    EXPECT_EQ(below->AttributeFind(u"a2"), again);
 }
 
 TEST(TestHostModel, InversesAndFaults) {
