@@ -74,6 +74,15 @@ struct World {
         document->getDocumentElement()->removeChild(element);
         element->release();
     }
+    // A document keeps the memory of released nodes: a fresh one now and then.
+    void Renew() {
+        if (++inputs % 4096 != 0) return;
+        document->release();
+        xercesc::DOMImplementation* implementation =
+            xercesc::DOMImplementationRegistry::getDOMImplementation(u"LS");
+        document = implementation->createDocument(nullptr, u"root", nullptr);
+    }
+    std::uint64_t inputs = 0;
 
     testhost::testing::StoredHost stored;
     testhost::RootModel root;
@@ -116,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     oq::fuzz::ProcessStart();
     static World world;
+    world.Renew();
     const std::size_t which = data[0] % kTagCount;
     const std::uint32_t tag = kTags[which];
     const std::uint32_t start = data[1] & 7u;
