@@ -148,13 +148,15 @@ bool PluginWrite() {
     try {
         plugin->ParameterSet(String(Header().u16string().c_str()));
         plugin->FileCreate(model.root.Get());
-        // The host's values handed over without a copy.
-        DataCache::ValueArrayVq values;
-        values.Attach(6, static_cast<std::int32_t>(Shared().count), Shared().values.data());
+        // The instance, then its values: the host's own array handed over without a copy.
         testhost::ValueSource source;
-        source.RecordAdd(model.samples, 1, values.CountGet(), values);
         DataCache::IPluginInstanceVq* instance = nullptr;
         plugin->InstanceCreate(model.run, &source, &instance);
+        DataCache::ValueRecordVq record(model.samples, 1,
+                                        static_cast<std::int32_t>(Shared().count));
+        record.ValuesGet().Attach(6, static_cast<std::int32_t>(Shared().count),
+                                  Shared().values.data());
+        plugin->AttributeValueSet(instance, record);
         instance->Release();
         plugin->FileSave();
         done = true;
