@@ -735,13 +735,13 @@ int Demo(Program& program, const std::vector<std::string>& args) {
                         }
                         source.RecordAdd(attribute, 1, array.CountGet(), array);
                     }
-                    std::vector<ValueArrayVq> references;
-                    for (const auto& [name, target] : instance.references) {
-                        references.push_back(Reference(plan.instances[target].made));
-                        source.RecordAdd(entity->AttributeFind(name.c_str()), 1, 1,
-                                         references.back());
-                    }
                     set.plugin->InstanceCreate(entity, &source, &instance.made);
+                    // Relations from the host's own records: the references stay the host's.
+                    for (const auto& [name, target] : instance.references) {
+                        DataCache::ValueRecordVq record(entity->AttributeFind(name.c_str()), 1, 1);
+                        record.ValuesGet() = Reference(plan.instances[target].made);
+                        set.plugin->AttributeValueSet(instance.made, record);
+                    }
                     instance.id = instance.made->IdGet();
                 }
                 DataCache::NamedValueVq note(String(u"operatorNote"), 1, 1);
