@@ -23,6 +23,7 @@
 #include "foundation/host_error_code.h"
 #include "foundation/timestamp.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/host_check.h"
 #include "host/dom_helper.h"
 #include "host/error_code_throw.h"
 #include "host/error_value.h"
@@ -197,5 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The references read belong to the caller.
     all.ReferencesRelease();
+    all.Clear();
+    oq::fuzz::HostCheck();
     return 0;
 }

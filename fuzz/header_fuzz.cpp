@@ -19,6 +19,7 @@
 #include "foundation/string_base.h"
 #include "foundation/vector.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/host_check.h"
 #include "host/error_value.h"
 #include "host/interfaces/plugin.h"
 #include "host/interfaces/plugin_instance.h"
@@ -126,28 +127,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Write(folder.header, header, headerSize);
 
-    testhost::RootModel root;
-    root->ModelDirectorySet(folder.models.c_str());
-    void* object = nullptr;
-    DataCache::ToIntMsgVq status;
-    QRV::Factory(&folder.stored.host, nullptr, &DataCache::plugin::IID_IInterface, &object,
-                 &status);
-    auto* plugin = static_cast<IInterface*>(object);
-    if (plugin == nullptr) return 0;
-    try {
-        const std::u16string path = folder.header.u16string();
-        std::u16string parameters = u"<filename";
-        if ((flags & 2) != 0) parameters += u" readonly='yes'";
-        parameters += u">" + path + u"</filename>";
-        if ((flags & 4) != 0) parameters += u"<validate>yes</validate>";
-        parameters += u"<logfile outbitmask='4'>" + path + u".log</logfile>";
-        plugin->ParameterSet(String(parameters.c_str()));
-        plugin->FileOpen(root.Get());
-        ReadAll(plugin, root);
-        if ((flags & 8) != 0) plugin->FileSave();
-    } catch (DataCache::cErrCodeVq) {
-    } catch (const DataCache::ToIntMsgVq&) {
+    {
+        testhost::RootModel root;
+        root->ModelDirectorySet(folder.models.c_str());
+        void* object = nullptr;
+        DataCache::ToIntMsgVq status;
+        QRV::Factory(&folder.stored.host, nullptr, &DataCache::plugin::IID_IInterface, &object,
+                     &status);
+        auto* plugin = static_cast<IInterface*>(object);
+        if (plugin == nullptr) return 0;
+        try {
+            const std::u16string path = folder.header.u16string();
+            std::u16string parameters = u"<filename";
+            if ((flags & 2) != 0) parameters += u" readonly='yes'";
+            parameters += u">" + path + u"</filename>";
+            if ((flags & 4) != 0) parameters += u"<validate>yes</validate>";
+            parameters += u"<logfile outbitmask='4'>" + path + u".log</logfile>";
+            plugin->ParameterSet(String(parameters.c_str()));
+            plugin->FileOpen(root.Get());
+            ReadAll(plugin, root);
+            if ((flags & 8) != 0) plugin->FileSave();
+        } catch (DataCache::cErrCodeVq) {
+        } catch (const DataCache::ToIntMsgVq&) {
+        }
+        plugin->Release();
     }
-    plugin->Release();
+    oq::fuzz::HostCheck();
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "foundation/host_error_code.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/host_check.h"
 #include "host/error_code_throw.h"
 #include "host/error_handler.h"
 #include "host/error_value.h"
@@ -97,32 +98,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(folder.file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    testhost::RootModel root;
-    root->ModelDirectorySet(folder.directory.c_str());
-    DataCache::Logging::ILogImp log{String(), 0};
-    log.OutputMaskSet(DataCache::Logging::kOutputDebugger);
-    QRV::ErrorHandler errors{&log};
-    Reader reader{*root};
-    QRV::UriResolver* resolver =
-        QRV::UriResolverCreate(root.Get(), String(folder.baseDir.c_str()), String(), false);
-    try {
-        QRV::modelHandler handler(resolver, &reader, &errors, nullptr);
-        oq::xml::HardenedParser<xercesc::SAXParser> parser;
-        parser.TrustedFolderSet(folder.directory.c_str());
-        parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
-        parser.setDoNamespaces(false);
-        parser.setErrorHandler(&errors);
-        parser.setDocumentHandler(&handler);
-        const std::u16string path = folder.file.u16string();
-        oq::xml::LocalFileInputSource source(path.c_str());
-        QRV::ModelParseProgressive(parser, source, reader);
-        errors.resetErrors();
-        (void)handler.ContentSeen();
-    } catch (const DataCache::ToIntMsgVq&) {
-    } catch (DataCache::cErrCodeVq) {
-    } catch (const xercesc::XMLException&) {
-    } catch (const xercesc::SAXException&) {
+    {
+        testhost::RootModel root;
+        root->ModelDirectorySet(folder.directory.c_str());
+        DataCache::Logging::ILogImp log{String(), 0};
+        log.OutputMaskSet(DataCache::Logging::kOutputDebugger);
+        QRV::ErrorHandler errors{&log};
+        Reader reader{*root};
+        QRV::UriResolver* resolver =
+            QRV::UriResolverCreate(root.Get(), String(folder.baseDir.c_str()), String(), false);
+        try {
+            QRV::modelHandler handler(resolver, &reader, &errors, nullptr);
+            oq::xml::HardenedParser<xercesc::SAXParser> parser;
+            parser.TrustedFolderSet(folder.directory.c_str());
+            parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
+            parser.setDoNamespaces(false);
+            parser.setErrorHandler(&errors);
+            parser.setDocumentHandler(&handler);
+            const std::u16string path = folder.file.u16string();
+            oq::xml::LocalFileInputSource source(path.c_str());
+            QRV::ModelParseProgressive(parser, source, reader);
+            errors.resetErrors();
+            (void)handler.ContentSeen();
+        } catch (const DataCache::ToIntMsgVq&) {
+        } catch (DataCache::cErrCodeVq) {
+        } catch (const xercesc::XMLException&) {
+        } catch (const xercesc::SAXException&) {
+        }
+        resolver->Release();
     }
-    resolver->Release();
+    oq::fuzz::HostCheck();
     return 0;
 }
