@@ -320,6 +320,8 @@ void PrintRatios(const oq::bench::RatioReporter& reporter) {
         std::printf("ratio %s = %.2f  (%.4g against %.4g)\n", name.c_str(), x->real / y->real,
                     x->real, y->real);
     };
+    // The console reporter leaves its colour reset at the start of the next line.
+    std::printf("\n");
     for (const char* operation : {"NodeGet", "InstanceGet", "Resolve"}) {
         for (const bool shuffled : {false, true}) {
             ratio(Name(operation, shuffled, 1000000) + " over 1000",

@@ -329,8 +329,14 @@ void FileImp::UnusedBlocksScan() {
         if (info.byteOffset < pos) {
             throw Exception(code::kPositionOrOverlap, u"Blocks are overlapping!", "File", 313);
         }
+        // A record without a fixed size is opened unchecked: a wrapped end would list the
+        // bytes of the channels before it as free.
+        std::uint64_t end = 0;
+        if (!RangeEnd(info.byteOffset, info.count, SizeOfTypeOrZero(info.dataType), end)) {
+            PositionLimitRaise("File", 319);
+        }
         if (pos < info.byteOffset) gaps.PushBack(UnusedBlock{pos, info.byteOffset - pos});
-        pos = info.byteOffset + length;
+        pos = end;
     }
     if (pos < base.SizeGet()) gaps.PushBack(UnusedBlock{pos, base.SizeGet() - pos});
     // Held-back ranges are not free yet: they are cut out of the gaps.
@@ -474,7 +480,9 @@ void FileImp::ChannelDataCopy(std::uint64_t position, IChannel* channel) {
 void FileImp::ChannelRelocate() {
     WriteAccessCheck();
     rgo::Vector<ChannelImp*> sorted = LiveSorted();
+    // Both lists hold offsets of the layout that the moves below change.
     unused->Clear();
+    heldBack.Clear();
     std::uint64_t out = 0;
     for (ChannelImp* channel : Items(sorted)) {
         ChannelInfo& info = channel->info;
@@ -495,6 +503,9 @@ void FileImp::ChannelRelocate() {
         }
         out += length;
     }
+    // The file keeps its length; what lies past the last channel is no longer used.
+    base.SizeSet(out);
+    floor = out;
 }
 
 }  // namespace oq::util::file::bin

@@ -49,7 +49,7 @@ bool FileImp::PackedCopyWrite(std::int16_t threshold, Plan& plan) {
     std::uint64_t last = 0;
     for (const ChannelImp* channel : Items(plan.channels)) {
         const ChannelInfo& info = channel->info;
-        const std::uint64_t length = info.count * SizeOfType(info.dataType);
+        const std::uint64_t length = info.count * SizeOfTypeOrZero(info.dataType);
         if (length != 0 && info.byteOffset < last) {
             throw Exception(code::kSizeRule, u"Some Channels have overlapping data", "File", 50);
         }
@@ -159,6 +159,7 @@ void FileImp::CompactPrepare(std::int16_t threshold) {
     split.oldOffsets.Swap(prepared.oldOffsets);
     split.oldReserved.Swap(prepared.oldReserved);
     std::swap(split.spare, prepared.spare);
+    UnusedBlockManager::Destroy(prepared.spare);  // the round before's spare, empty
     split.oldSize = prepared.oldSize;
     split.oldFloor = prepared.oldFloor;
     split.stage = 1;

@@ -95,6 +95,8 @@ class FileChunkSink {
     }
     void Finish() { Flush(); }
 
+    // Drops the rest: a unit that one byte cannot hold.
+    void Fail() noexcept { failed_ = true; }
     bool Failed() const noexcept { return failed_; }
     // The units written to the file.
     std::uint32_t UnitsGet() const noexcept { return units_.Value(); }
@@ -118,6 +120,27 @@ inline void SinkPut(Sink& sink, const From* text, std::uint32_t count) {
         out[i] = static_cast<typename Sink::Unit>(text[i]);
     }
     sink.Advance(count);
+}
+
+// A text of any length, in pieces that fit the sink's chunk. A unit outside ASCII does not fit
+// the narrow chunk of the file: that sink is failed instead, and the list goes to memory.
+template <class Sink>
+inline void TextPut(Sink& sink, const char16_t* text, std::uint32_t count) {
+    if constexpr (std::is_same_v<typename Sink::Unit, char>) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (text[i] > 0x7F) {
+                sink.Fail();
+                return;
+            }
+        }
+    }
+    constexpr std::uint32_t kPiece = 1024;
+    while (count != 0) {
+        const std::uint32_t piece = count < kPiece ? count : kPiece;
+        SinkPut(sink, text, piece);
+        text += piece;
+        count -= piece;
+    }
 }
 
 template <class Sink, class T>
@@ -198,7 +221,7 @@ void ValueListWrite(Sink& sink, const T* values, std::uint32_t count,
             detail::ReferenceWrite(sink, values[i]);
         } else if constexpr (std::is_same_v<T, oq::rgo::Timestamp>) {
             const oq::rgo::String& text = time.Text(values[i]);
-            detail::SinkPut(sink, text.CStr(), text.Length());
+            detail::TextPut(sink, text.CStr(), text.Length());
         } else if constexpr (std::is_floating_point_v<T>) {
             detail::FloatValueWrite(sink, static_cast<double>(values[i]));
         } else if constexpr (sizeof(T) == 1) {

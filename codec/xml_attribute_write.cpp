@@ -1,4 +1,5 @@
 #include <new>
+#include <string>
 
 #include <xercesc/util/XMLString.hpp>
 
@@ -27,6 +28,18 @@ oq::rgo::String StringWithRoom(std::uint32_t units) {
     oq::rgo::String text(units, u'\0');
     text.EmptyKeepBuffer();
     return text;
+}
+
+// The text of a string as the sanitiser takes it: a C string, so a NUL inside the string becomes
+// '_' (as every other control unit does there) instead of cutting the rest off.
+const char16_t* StringText(const oq::rgo::String& string, oq::rgo::String& storage) {
+    const char16_t* text = string.CStr();
+    if (std::char_traits<char16_t>::length(text) == string.Length()) return text;
+    storage = string;
+    for (char16_t* unit = storage.Begin(); unit != storage.End(); ++unit) {
+        if (*unit == 0) *unit = u'_';
+    }
+    return storage.CStr();
 }
 
 }  // namespace
@@ -172,8 +185,9 @@ bool XmlAttribute::TempFileFormat(const ValueDescriptor& descriptor, std::uint32
 void XmlAttribute::StringsStore(const ValueDescriptor& descriptor, std::uint32_t start,
                                 std::uint32_t count, const oq::rgo::String* strings,
                                 xercesc::DOMElement* element) {
+    oq::rgo::String storage;
     if (descriptor.IsSingle()) {
-        domHelper::TextSetSanitized(element, strings[0].CStr());
+        domHelper::TextSetSanitized(element, StringText(strings[0], storage));
         return;
     }
     std::uint32_t seen = 0;
@@ -185,10 +199,10 @@ void XmlAttribute::StringsStore(const ValueDescriptor& descriptor, std::uint32_t
             continue;
         }
         if (seen++ < start) continue;
-        domHelper::TextSetSanitized(child, strings[written++].CStr());
+        domHelper::TextSetSanitized(child, StringText(strings[written++], storage));
     }
     for (; written < count; ++written) {
-        domHelper::TextElementAppend(element, u"s", strings[written].CStr());
+        domHelper::TextElementAppend(element, u"s", StringText(strings[written], storage));
     }
 }
 

@@ -58,6 +58,7 @@ InstNodeCache::InstNodeCache(DataCache::IModelVq* model, xercesc::DOMElement* da
 InstNodeCache::~InstNodeCache() = default;
 
 void InstNodeCache::Build() {
+    cursor_ = Cursor();
     if (data_ == nullptr) return;
     // Equal tag names share one pooled pointer within a document: the map of the element before
     // is reused while the pointer stays the same, and the texts are compared only when it
@@ -78,7 +79,7 @@ void InstNodeCache::Build() {
         if (tag != lastTag) {
             const std::u16string_view name(tag);
             auto found = entities_.find(name);
-            if (found == entities_.end()) found = entities_.emplace(name, EntityIds()).first;
+            if (found == entities_.end()) found = entities_.emplace(name, EntityIds(&pool_)).first;
             lastIds = &found->second;
             lastTag = tag;
         }
@@ -123,7 +124,7 @@ InstNodeCache::Created InstNodeCache::InstanceCreate(DataCache::IEntityVq* entit
         const std::u16string_view nameView(name.CStr(), name.Length());
         entityIds = EntityIdsFind(nameView);
         if (entityIds == nullptr) {
-            entityIds = &entities_.emplace(nameView, EntityIds()).first->second;
+            entityIds = &entities_.emplace(nameView, EntityIds(&pool_)).first->second;
         }
         entityIds->emplace_hint(entityIds->end(), id, element);
         data_->appendChild(element);
@@ -134,6 +135,7 @@ InstNodeCache::Created InstNodeCache::InstanceCreate(DataCache::IEntityVq* entit
         throw;
     }
     release.Dismiss();
+    cursor_ = Cursor();
     return Created{instance, element};
 }
 
@@ -215,13 +217,25 @@ InstNodeCache::InstanceList& InstNodeCache::InstancesGet(InstanceList& instances
     const auto n = static_cast<std::uint32_t>(left < count ? left : count);
     try {
         instances.Reserve(n);
-        auto at = entityIds->begin();
-        std::advance(at, start);
+        // Paging in order goes on from where the window before ended; otherwise the walk
+        // starts from the nearer end.
+        EntityIds::const_iterator at;
+        if (cursor_.ids == entityIds && cursor_.position <= start) {
+            at = cursor_.at;
+            std::advance(at, start - cursor_.position);
+        } else if (start > entityIds->size() / 2) {
+            at = entityIds->end();
+            std::advance(at, -static_cast<std::ptrdiff_t>(entityIds->size() - start));
+        } else {
+            at = entityIds->begin();
+            std::advance(at, start);
+        }
         for (std::uint32_t i = 0; i < n; ++i, ++at) {
             DataCache::IPluginInstanceVq* instance =
                 DataCache::ToIPluginInstanceImp1::Create(at->first, entity);
             instances.PushBack(instance);  // room was reserved: it cannot fail
         }
+        cursor_ = Cursor{entityIds, start + n, at};
     } catch (...) {
         AdaptorsRelease(instances);
         throw;
@@ -245,6 +259,7 @@ void InstNodeCache::Remove(DataCache::IPluginInstanceVq* instance) {
     // The element's own entity map holds the id, whatever entity the instance names; the tag
     // is read before the element's memory is recycled.
     EntityIds* entityIds = EntityIdsFind(element->getTagName());
+    cursor_ = Cursor();
     domHelper::NodeRemove(element);
     ids_.erase(found);
     if (entityIds != nullptr) entityIds->erase(id);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,7 +74,7 @@ class InstNodeCache : public IInstCache {
     void NextIdSet(std::uint32_t next) noexcept { nextId_ = next; }
 
   private:
-    using EntityIds = std::map<std::int32_t, xercesc::DOMElement*>;
+    using EntityIds = std::pmr::map<std::int32_t, xercesc::DOMElement*>;
     using EntityIndex = std::map<std::u16string, EntityIds, std::less<>>;
 
     // The instance's id when it is an i32; false otherwise (a null instance included).
@@ -84,9 +85,20 @@ class InstNodeCache : public IInstCache {
 
     xercesc::DOMElement* data_;
     std::uint32_t nextId_ = 1;
-    std::unordered_map<std::int32_t, xercesc::DOMElement*> ids_;
+    // The nodes of both indexes come from one pool of the index's own: building and growing
+    // cost the same whatever state the process heap is in.
+    std::pmr::unsynchronized_pool_resource pool_;
+    std::pmr::unordered_map<std::int32_t, xercesc::DOMElement*> ids_{&pool_};
     EntityIndex entities_;
     DataCache::InterfaceHolder<DataCache::IModelVq> model_;
+    // Where the last window of a listing ended, so that paging through an entity's instances
+    // in order costs O(1) per window to find its start; every change of the index forgets it.
+    struct Cursor {
+        const EntityIds* ids = nullptr;
+        std::uint32_t position = 0;
+        EntityIds::const_iterator at;
+    };
+    Cursor cursor_;
 };
 
 }  // namespace QRV

@@ -395,6 +395,12 @@ TEST_F(ChannelTest, TypesWithoutSize) {
     EXPECT_EQ(f->ChannelOpen(Record("m.bin", 7, 0, 0))->SizeGet(), 0u);
     EXPECT_EQ(f->ChannelOpen(Record("m.bin", 9, 0, 0))->SizeGet(), 0u);
     EXPECT_EQ(T::LiveCount(*f), 2u);
+    // The empty records hold no bytes: the file still scans and packs.
+    IChannel* c = f->ChannelOpen(Record("m.bin", type::kI32, 2, 8));
+    f->UnusedBlocksScan();
+    f->Compact(0);
+    EXPECT_EQ(c->InfoGet()->byteOffset, 0u);
+    EXPECT_EQ(f->SizeGet(), 8u);
 }
 
 class ForeignChannel final : public IChannel {

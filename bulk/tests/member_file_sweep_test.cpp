@@ -257,6 +257,22 @@ TEST_F(CompactionTest, ThresholdAndPackedLayout) {
     EXPECT_EQ(oq::testing::FolderContent(dir.Path()).size(), 1u);
 }
 
+TEST_F(CompactionTest, RelocateInPlacePacksDownAndForgetsTheOldLayout) {
+    oq::testing::FolderLay(dir.Path(), Before(Packable()));
+    OpenPackable();
+    f->ChannelRelocate();
+    EXPECT_EQ(channels[2]->InfoGet()->byteOffset, 12u);
+    EXPECT_EQ(f->SizeGet(), 24u);
+    EXPECT_TRUE(T::Free(*f).empty());
+    EXPECT_TRUE(T::Held(*f).empty());
+    EXPECT_EQ(Read<std::int32_t>(channels[2], type::kI32),
+              (std::vector<std::int32_t>{200, 201, 202}));
+    const std::uint64_t one = 1;
+    const std::int32_t v = 9;
+    EXPECT_EQ(f->ChannelCreate(type::kI32, &one, &v, 0)->InfoGet()->byteOffset, 24u);
+    Close();
+}
+
 TEST_F(CompactionTest, RefusalsLeaveTheFolderAsItWas) {
     // A block-mode channel in a writable file.
     const Content before = Before(Packable());
@@ -329,6 +345,27 @@ TEST_F(CompactionTest, FaultSweepLeavesTheFolderOrThePackedResult) {
             Close();
             oq::testing::ExpectContent(oq::testing::FolderContent(dir.Path()), after);
         });
+}
+
+// Saves one after another: each round's split leaves nothing behind for the next.
+TEST_F(CompactionTest, RepeatedSplitsKeepNothingFromTheRoundBefore) {
+    oq::testing::FolderLay(dir.Path(), Before(Packable()));
+    OpenPackable();
+    f->CompactPrepare(0);
+    f->CompactTakeOver();
+    f->CompactDrop();
+    channels[0]->Delete();
+    f->CompactPrepare(0);
+    f->CompactTakeOver();
+    f->CompactUndo();
+    f->CompactPrepare(0);
+    f->CompactTakeOver();
+    f->CompactDrop();
+    EXPECT_EQ(channels[2]->InfoGet()->byteOffset, 0u);
+    EXPECT_EQ(Read<std::int32_t>(channels[2], type::kI32),
+              (std::vector<std::int32_t>{200, 201, 202}));
+    Close();
+    EXPECT_EQ(oq::testing::FolderContent(dir.Path()).size(), 1u);
 }
 
 // The header save's split on one member: prepare -> take over -> undo, and -> drop.

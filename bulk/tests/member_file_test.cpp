@@ -195,6 +195,19 @@ TEST_F(MemberFileTest, OverlappingRecords) {
     EXPECT_EQ(dir.Read("m.bin"), std::string(72, '\0'));
 }
 
+TEST_F(MemberFileTest, ScanRefusesAnEndPastTheLargestPosition) {
+    // A record without a fixed size is opened unchecked; its count x s from 20 wraps to 4.
+    Held<FileImp> f(Open("m.bin", Layout(100, {{0, 5}})));
+    f->ChannelOpen(Record("m.bin", type::kI32, 5, 0));
+    ChannelInfo r = Record("m.bin", type::kF64, (std::uint64_t{1} << 61) - 2, 20);
+    r.fixedSize = 0;
+    f->ChannelOpen(r);
+    f->ChannelOpen(Record("m.bin", type::kI32, 5, 60));
+    ExpectRaised([&] { f->UnusedBlocksScan(); }, code::kSizeRule,
+                 u"Channel exceeds the largest file position!");
+    EXPECT_TRUE(T::Free(*f).empty());
+}
+
 TEST_F(MemberFileTest, ChannelOpenChecksTheFileName) {
     Held<FileImp> f(Open("m.bin", std::string(8, '\0')));
     ExpectRaised([&] { f->ChannelOpen(Record("n.bin", type::kI32, 1, 0)); }, code::kForeignChannel,

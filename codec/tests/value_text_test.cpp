@@ -278,6 +278,18 @@ TEST_F(ValueText, StringsSanitisedAndOtherwiseUnchanged) {
     xercesc::DOMElement* s = domHelper::FirstChildElementGet(element);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Text(s), u"a_\t\r_<&");
+
+    // A NUL inside a string is a unit like U+0001: the rest of the string stays.
+    oq::rgo::String nul(u"a?b");
+    *nul[1] = 0;
+    DataCache::ValueArrayVq strings;
+    strings.Set(8, &nul, 1);
+    xercesc::DOMElement* sequence = Element();
+    codec.ValuesWriteTyped(sequence, 8, 0, 0, strings);
+    EXPECT_EQ(Text(domHelper::FirstChildElementGet(sequence)), u"a_b");
+    xercesc::DOMElement* single = Element();
+    codec.ValuesWriteTyped(single, 8, 1, 0, strings);
+    EXPECT_EQ(Text(single), u"a_b");
 }
 
 TEST_F(ValueText, SingleValueTextHelpers) {

@@ -1,10 +1,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/temp_file.h"
 #include "codec/tests/codec_test_util.h"
+#include "foundation/timestamp.h"
 #include "host/value_record.h"
 #include "platform/alloc.h"
 #include "platform/file.h"
@@ -273,6 +275,26 @@ TEST_F(ValuesWrite, LongListsThroughATemporaryFile) {
     std::u16string expected = u"0.1";
     for (int i = 1; i < 3000; ++i) expected += u" 0.1";
     EXPECT_EQ(Text(f64), expected);
+}
+
+// The literal text of a time pattern may be long and need not be ASCII: both routes keep it.
+TEST_F(ValuesWrite, PatternTimesWithLongOrWideLiterals) {
+    const oq::rgo::Timestamp day(2023, 11, 24, 0, 0, 0, 0.0);
+    const std::u16string dashes(3000, u'-');
+    const std::pair<std::u16string, std::u16string> patterns[] = {
+        {u"YYYY\u5e74MM", u"2023\u5e7411"}, {u"YYYY" + dashes + u"MM", u"2023" + dashes + u"11"}};
+    for (const auto& [pattern, one] : patterns) {
+        QRV::XmlAttribute patterned(&log, pattern.c_str());
+        for (const std::size_t n : {std::size_t{2}, std::size_t{1001}}) {
+            xercesc::DOMElement* element = Element();
+            patterned.ValuesWriteTyped(element, 7, 0, 0,
+                                       Array(7, std::vector<oq::rgo::Timestamp>(n, day)));
+            std::u16string expected = one;
+            for (std::size_t i = 1; i < n; ++i) expected += u" " + one;
+            EXPECT_TRUE(Text(element) == expected) << n;
+        }
+    }
+    EXPECT_TRUE(TempDirEmpty());
 }
 
 TEST_F(ValuesWrite, UnusableTemporaryFilesFallBackToMemory) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/dom/DOMException.hpp>
+
 #include "document/tests/document_fixture.h"
 #include "document/tests/fake_include.h"
 #include "host/error_value.h"
@@ -445,6 +447,21 @@ TEST_F(DataSectionTest, FailedCreateLeavesNothingBehind) {
     EXPECT_EQ(Serialise(data), before);
     EXPECT_EQ(section->InstanceCountGet(meas), 1u);
     EXPECT_EQ(BareCode([&] { section->InstanceCreate(nullptr, &invalid); }), 22u);
+    // Setting and replacing let the DOM's error pass, and change nothing.
+    for (const bool replace : {false, true}) {
+        bool raised = false;
+        try {
+            if (replace) {
+                Replace(1, bad, Array<std::int32_t>(3, {1}));
+            } else {
+                Set(1, bad, 1, Array<std::int32_t>(3, {1}));
+            }
+        } catch (const xercesc::DOMException&) {
+            raised = true;
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(Serialise(data), before);
+    }
 }
 
 TEST_F(DataSectionTest, CreateUnderAllocationFaults) {

@@ -126,6 +126,23 @@ TEST_F(InstNodeCacheTest, ListingIsInAscendingIdsAndWindowsSkipWithoutAdaptors) 
         cache.InstancesGet(list, meas, window.start, window.count);
         EXPECT_EQ(Drain(list, meas), window.ids);
     }
+    // Paging in order, with a removal and a creation between two windows.
+    const auto page = [&](std::uint32_t start) {
+        InstNodeCache::InstanceList list;
+        cache.InstancesGet(list, meas, start, 2);
+        return Drain(list, meas);
+    };
+    EXPECT_EQ(page(0), (std::vector<std::int64_t>{2, 5}));
+    EXPECT_EQ(page(2), (std::vector<std::int64_t>{7, 9}));
+    EXPECT_EQ(page(1), (std::vector<std::int64_t>{5, 7}));
+    EXPECT_EQ(page(3), (std::vector<std::int64_t>{9}));
+    EXPECT_EQ(page(1), (std::vector<std::int64_t>{5, 7}));
+    Remove(cache, meas, 7);
+    EXPECT_EQ(page(2), (std::vector<std::int64_t>{9}));
+    InstNodeCache::Created created = cache.InstanceCreate(meas);
+    created.instance->Release();
+    EXPECT_EQ(page(2), (std::vector<std::int64_t>{9, 10}));
+    EXPECT_EQ(page(0), (std::vector<std::int64_t>{2, 5}));
 }
 
 TEST_F(InstNodeCacheTest, HeaderIdTexts) {
