@@ -257,10 +257,11 @@ void modelHandler::IncludeRead(const String& resolved, const String& uri) {
     }
     if (depth + 1 > kIncludeDepthLimit) IncludeRefused(uri, u"is nested deeper than 64 includes!");
 
-    // Only local files: a "file:" URL is read as the file it names, any other scheme is never
-    // fetched.
+    // Only local files: a "file:" URL is read as the absolute file it names, any other scheme is
+    // never fetched, and no URL text is read as a path relative to the current directory.
     String path(resolved);
-    if (uriHelper::HasScheme(resolved) && !oq::xml::SystemIdLocalPath(uri.CStr(), nullptr, path)) {
+    if (uriHelper::HasScheme(resolved) && (!oq::xml::SystemIdLocalPath(uri.CStr(), nullptr, path) ||
+                                           !oq::rgo::osdep::PathIsAbsolute(path))) {
         NotFound(uri);
     }
 

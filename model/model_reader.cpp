@@ -330,7 +330,8 @@ void modelReader::DataAttributeCreate(DataCache::IEntityVq* entity, const modelI
     std::int64_t max = 0;
     OccurrenceRead(item, min, max);
     DataCache::IAttributeVq* attribute = nullptr;
-    if (TextIs(item.AttributeText(kTypeAttribute), kEnumTypeName)) {
+    const char16_t* typeName = item.AttributeText(kTypeAttribute);
+    if (TextIs(typeName, kEnumTypeName)) {
         DataCache::IEnumerationVq* enumeration = ModelCurrentGet()->EnumerationGetByName(
             LocalPart(item.AttributeText(kReferenceAttribute)));
         if (OneValueHas(item)) {
@@ -342,7 +343,7 @@ void modelReader::DataAttributeCreate(DataCache::IEntityVq* entity, const modelI
             attribute = entity->EnumAttributeCreate(name, enumeration, min, max);
         }
     } else {
-        const std::uint32_t type = TypeRead(item);
+        const std::uint32_t type = DataTypeFromName(typeName);
         if (OneValueHas(item)) {
             DataCache::ValueArrayVq defaults;
             DefaultValueSet(entity, item, type, defaults, nullptr);

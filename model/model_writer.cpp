@@ -118,7 +118,8 @@ void modelWriter::EntityWriteWhole(DataCache::IEntityVq* entity) {
 }
 
 bool modelWriter::RedeclarationIs(DataCache::IEntityVq* entity) {
-    return entity->SuperTypeGet() == entity->BaseTypeGet();
+    DataCache::IEntityVq* supertype = entity->SuperTypeGet();
+    return supertype != nullptr && supertype == entity->BaseTypeGet();
 }
 
 bool modelWriter::InstanceAttributesIs(DataCache::IAttributeVq* attribute) {
@@ -150,9 +151,9 @@ bool modelWriter::AttributeWritten(DataCache::IAttributeVq* attribute, bool rede
 
 void modelWriter::EntityAttributesWrite(DataCache::IEntityVq* entity,
                                         xercesc::DOMElement* entityElement) {
-    const bool redeclaration = RedeclarationIs(entity);
     DataCache::IEntityVq* supertype = entity->SuperTypeGet();
-    if (!redeclaration && supertype == nullptr) SupertypeMissing();
+    if (supertype == nullptr) SupertypeMissing();
+    const bool redeclaration = RedeclarationIs(entity);
     std::vector<DataCache::IAttributeVq*> relations;
     const std::int32_t count = entity->AttributeCount();
     for (std::int32_t i = 0; i < count; ++i) {

@@ -38,10 +38,24 @@ void SeparatorsMake(String& text, char16_t separator, std::uint32_t start = 0) {
     }
 }
 
+// The text with each run of separators made one, as the file system reads it (so that no empty
+// component can take up a ".."); the two units of a UNC root stay.
+String SeparatorRunsCollapsed(const String& text, PathStyle style) {
+    String result;
+    for (std::uint32_t at = 0; at < text.Length(); ++at) {
+        if (at >= 2 && oq::rgo::osdep::PathIsSeparator(*text[at], style) &&
+            oq::rgo::osdep::PathIsSeparator(*text[at - 1], style)) {
+            continue;
+        }
+        result += *text[at];
+    }
+    return result;
+}
+
 // The path lies in `folder` (compared without case, at a separator boundary).
 bool PathInFolder(const String& path, const String& folder, PathStyle style) {
     if (path.IsEmpty() || folder.IsEmpty()) return false;
-    String normalised = oq::rgo::osdep::PathNormalize(folder, style);
+    String normalised = oq::rgo::osdep::PathNormalize(SeparatorRunsCollapsed(folder, style), style);
     if (normalised.IsEmpty()) return false;
     const char16_t last = *normalised[normalised.Length() - 1];
     if (!oq::rgo::osdep::PathIsSeparator(last, style)) {
@@ -238,7 +252,8 @@ String uriHelper::Resolve() const {
     // '..' may not climb out of the folder: judged on the path in its final form.
     String final(path);
     SeparatorsMake(final, Separator());
-    if (!PathInFolder(oq::rgo::osdep::PathNormalize(final, style), folder, style)) {
+    if (!PathInFolder(oq::rgo::osdep::PathNormalize(SeparatorRunsCollapsed(final, style), style),
+                      folder, style)) {
         NotFoundThrow();
     }
     return path;

@@ -52,6 +52,7 @@ class Attribute final : public Counted<DataCache::IAttributeVq> {
     void DefaultSet(const DataCache::ValueArrayVq& defaults);
     const Shape& ShapeGet() const noexcept { return shape_; }
     const oq::rgo::String& Name() const noexcept { return name_; }
+    const Entity* Owner() const noexcept { return &entity_; }
     // Frees the defaults now (a model kept alive for its leaks).
     void DefaultDrop() noexcept;
 

@@ -33,10 +33,8 @@ const Entity::Resolved& Entity::ResolvedGet() {
     if (resolved_.built && resolved_.superStamp == superStamp) return resolved_;
     if (super != nullptr) {
         resolved_.list = super->list;
-        resolved_.byName = super->byName;
     } else {
         resolved_.list.clear();
-        resolved_.byName.clear();
     }
     for (std::size_t i = 0; i < attributes_.size(); ++i) Place(attributes_[i].get(), slots_[i]);
     resolved_.built = true;
@@ -57,26 +55,37 @@ void Entity::Place(Attribute* own, Attribute* slot) {
         }
     }
     if (!placed) resolved_.list.push_back(own);
-    resolved_.byName.insert_or_assign(View(own->Name()), own);
+}
+
+Attribute* Entity::Lookup(std::u16string_view name) const {
+    const auto [first, last] = tree_.attributesByName.equal_range(name);
+    if (first == last) return nullptr;
+    for (const Entity* entity = this; entity != nullptr; entity = entity->super_) {
+        for (auto it = first; it != last; ++it)
+            if (it->second->Owner() == entity) return it->second;
+    }
+    return nullptr;
 }
 
 Attribute* Entity::Add(const char16_t* name, const Attribute::Shape& shape) {
     tree_.CreationCheck();
     if (name == nullptr || *name == 0) ErrorCodeThrow(DataCache::cErrAttributeNotFound);
     const std::u16string_view key = View(name);
-    for (const auto& own : attributes_)
-        if (View(own->Name()) == key) ErrorCodeThrow(DataCache::cErrAttributeExists);
-    const Resolved& resolved = ResolvedGet();
+    const auto [first, last] = tree_.attributesByName.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (it->second->Owner() == this) ErrorCodeThrow(DataCache::cErrAttributeExists);
+    ResolvedGet();
     Attribute* slot = shape.base;
-    const auto inherited = resolved.byName.find(key);
-    if (inherited != resolved.byName.end() && inherited->second != shape.base) {
+    Attribute* inherited = super_ != nullptr ? super_->Lookup(key) : nullptr;
+    if (inherited != nullptr && inherited != shape.base) {
         if (redeclare_ == 0) ErrorCodeThrow(DataCache::cErrAttributeExists);
-        slot = inherited->second;  // restated at the inherited attribute's index
+        slot = inherited;  // restated at the inherited attribute's index
     }
     slots_.reserve(attributes_.size() + 1);
     attributes_.push_back(std::make_unique<Attribute>(tree_, *this, name, shape));
     Attribute* attribute = attributes_.back().get();
     slots_.push_back(slot);
+    tree_.attributesByName.emplace(View(attribute->Name()), attribute);
     try {
         Place(attribute, slot);
     } catch (...) {
@@ -102,9 +111,7 @@ Attribute* Entity::AttributeGet(std::int32_t index) {
 }
 
 Attribute* Entity::AttributeFind(const char16_t* name) {
-    const auto& byName = ResolvedGet().byName;
-    const auto found = byName.find(View(name));
-    return found == byName.end() ? nullptr : found->second;
+    return Lookup(View(name));
 }
 
 Attribute* Entity::AttributeRedeclare(const char16_t* name, DataCache::IAttributeVq* base) {

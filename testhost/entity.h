@@ -85,10 +85,11 @@ class Entity final : public Counted<DataCache::IEntityVq> {
         std::uint64_t stamp = 0;
         std::uint64_t superStamp = 0;
         std::vector<Attribute*> list;
-        // The listed attributes and the bases redeclared under another name.
-        std::unordered_map<std::u16string_view, Attribute*> byName;
     };
     const Resolved& ResolvedGet();
+    // The attribute of that name made by the entity or, failing that, by the nearest supertype:
+    // the listed attributes and the bases redeclared under another name.
+    Attribute* Lookup(std::u16string_view name) const;
     void Place(Attribute* own, Attribute* slot);
     Attribute* Add(const char16_t* name, const Attribute::Shape& shape);
 

@@ -9,6 +9,7 @@ Tree::Tree() = default;
 
 // Entities before enumerations and models: attributes point at both.
 Tree::~Tree() {
+    attributesByName.clear();
     entityByName.clear();
     entities.clear();
     enumerationByName.clear();

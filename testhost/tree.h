@@ -15,6 +15,7 @@ namespace testhost {
 class Model;
 class Entity;
 class Enumeration;
+class Attribute;
 
 // When IncludeAdd declines: never, always, or when a model of that URI (compared without
 // case) is already part of the tree. A declined duplicate stays visible to the includer.
@@ -43,6 +44,8 @@ struct Tree {
     std::vector<std::unique_ptr<Enumeration>> enumerations;  // in creation order
     std::unordered_map<std::u16string_view, Entity*> entityByName;
     std::unordered_map<std::u16string_view, Enumeration*> enumerationByName;
+    // Every attribute under its name, whichever entity made it.
+    std::unordered_multimap<std::u16string_view, Attribute*> attributesByName;
     std::uint64_t generation = 0;
     std::uint64_t layout = 0;
 

@@ -28,8 +28,11 @@ class Random {
     }
     bool Percent(std::uint32_t p) { return Below(100) < p; }
     std::int64_t Between(std::int64_t low, std::int64_t high) {
-        const auto span = static_cast<std::uint64_t>(high - low) + 1;
-        return low + static_cast<std::int64_t>(span == 0 ? Next() : Next() % span);
+        // In unsigned arithmetic: the span of the whole i64 range does not fit a signed one.
+        const std::uint64_t span =
+            static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+        const std::uint64_t offset = span == 0 ? Next() : Next() % span;
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + offset);
     }
 
   private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,6 +333,24 @@ TEST(ModelHandler, FileUrlIncludesAreReadAsLocalFiles) {
     files.Read("m.xml");
     ASSERT_EQ(files.reader.events.size(), 7u);
     EXPECT_EQ(files.reader.events[1], "Entity InA");
+}
+
+TEST(ModelHandler, UrlIncludesNameOnlyAbsoluteLocalFiles) {
+    if constexpr (oq::platform::kNativePathStyle == oq::platform::PathStyle::Windows) {
+        GTEST_SKIP() << "no ':' in Windows file names";
+    }
+    // A file that the URL's text names relative to the current directory.
+    ModelFiles files;
+    files.Model("x:/i.xml", "<kor:entity name=\"InI\"/>");
+    const std::string relative =
+        std::filesystem::relative(files.temp.Path(), std::filesystem::current_path())
+            .generic_string();
+    for (const std::string& uri : {relative + "/x://i.xml", "file:" + relative + "/x://i.xml"}) {
+        SCOPED_TRACE(uri);
+        files.Model("m.xml", "<kor:include nsUri=\"" + uri + "\"/>");
+        const auto caught = HostValueOf([&] { files.Read("m.xml"); });
+        EXPECT_EQ(caught.text, u"Data model \"" + Wide(uri) + u"\" not found!");
+    }
 }
 
 TEST(ModelHandler, IncludeCyclesAndDeepChainsAreRefused) {

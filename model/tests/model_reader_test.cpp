@@ -57,6 +57,17 @@ std::uint32_t RefsOf(QRV::UriResolver* resolver) {
     return count - 1;
 }
 
+TEST(ModelBuilder, UriEscapeKeepsUrlsAndEscapesPaths) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"/m/a b%c.xml", u"/m/a%20b%25c.xml"},
+        {u"C:\\m\\x y.xml", u"C:\\m\\x%20y.xml"},
+        {u"http://h/a b%", u"http://h/a b%"},
+        {u"", u""},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(Std(QRV::UriEscape(String(text))), escaped) << Narrow(text);
+}
+
 TEST(ModelBuilder, SchemaIsNamedAfterTheOneIncludeOrTheHeader) {
     testhost::testing::StoredHost stored;
     Files files;
@@ -109,9 +120,11 @@ TEST(ModelBuilder, SchemaIsRemadeOnlyWhenOlderThanTheModelFile) {
     files.Model(TestFile("M/1_0"), kBase + Entity("InM", "BaseObject"));
     files.Header("only.qrv", Include("M/1_0"));
     const std::filesystem::path model =
-        files.temp.Path() / "models/DataModels/Test/M/1_0/Test_M_1_0.xml";
+        files.temp.Path() /
+        std::filesystem::path("models/DataModels/Test/M/1_0/Test_M_1_0.xml").make_preferred();
     const std::filesystem::path schema =
-        files.temp.Path() / "models/DataModels/Test/M/1_0/Test_M_1_0.xsd";
+        files.temp.Path() /
+        std::filesystem::path("models/DataModels/Test/M/1_0/Test_M_1_0.xsd").make_preferred();
     const auto now = std::filesystem::last_write_time(model);
     const auto hour = std::chrono::hours(1);
     const struct {
@@ -151,7 +164,8 @@ TEST(ModelBuilder, SchemaIsRemadeOnlyWhenOlderThanTheModelFile) {
     files.Model(TestFile("M/1_0"), kBase + Entity("InM", "BaseObject"));
     std::filesystem::remove(schema);
     std::filesystem::create_directory(schema);
-    std::filesystem::last_write_time(schema, std::filesystem::last_write_time(model) - hour);
+    // The model file an hour newer (a folder's own time cannot be set everywhere).
+    std::filesystem::last_write_time(model, std::filesystem::last_write_time(schema) + hour);
     auto root = files.Root();
     String path(u"x");
     files.logLines.clear();

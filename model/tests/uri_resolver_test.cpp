@@ -247,6 +247,8 @@ TEST(UriResolver, PathsInBothStyles) {
         {Based(u"DataModels/KOR/./1_0"), u".xml", notFound, u""},
         {u"../x.xml", u".xml", notFound, u""},
         {u"sub\\..\\..\\x.xml", u".xml", notFound, u""},
+        // Windows opens "a\\..\..\x.xml" with the doubled separator read as one.
+        {u"a//../../x.xml", u".xml", u"{H}x.xml", notFound},
     };
     for (PathStyle style : kStyles) {
         testhost::RootModel root;
