@@ -11,6 +11,15 @@ if(OQ_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzzing (clang only): every library carries libFuzzer's coverage counters; the fuzz targets
+# link libFuzzer's driver (fuzz/).
+# The warnings stay g++'s (default and asan presets): clang's pedantic reading of the explicit
+# instantiations through type aliases and its override-consistency check are left out here.
+if(OQ_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    list(APPEND OQ_WARNINGS -Wno-pedantic -Wno-inconsistent-missing-override)
+endif()
+
 # oq_add_library(NAME SOURCES ... DEPS ...): one static library per layer; the repository root
 # is the include root, so headers are included as "layer/file.h".
 function(oq_add_library name)

@@ -55,7 +55,7 @@ void ReferenceTokenAppend(oq::rgo::String& out, std::int32_t id) {
 }
 
 void FloatValueAppend(oq::rgo::String& out, double value) {
-    oq::util::conv::FloatWrite(out, 0, 15, value);
+    oq::util::conv::FloatWrite(out, 0, detail::FloatTextDigits(value), value);
 }
 
 void FloatValueAppend(oq::rgo::String& out, float value) {

@@ -157,15 +157,23 @@ inline void IntegerWrite(Sink& sink, T value) {
     }
 }
 
+// The significant digits of a float text: 15, but 17 for the few finite values next to the
+// largest double, whose 15-digit text (1.79769313486232e+308) lies past it and would read back
+// as an infinity.
+inline std::int32_t FloatTextDigits(double value) noexcept {
+    return value > 1.79769313486231e308 || value < -1.79769313486231e308 ? 17 : 15;
+}
+
 template <class Sink>
 inline void FloatValueWrite(Sink& sink, double value) {
-    constexpr std::uint32_t kMax = 32;  // a 15-digit general text is at most 22 units
+    constexpr std::uint32_t kMax = 32;  // a general text of 17 digits is at most 24 units
+    const std::int32_t digits = FloatTextDigits(value);
     if constexpr (std::is_same_v<typename Sink::Unit, char16_t>) {
         char16_t* out = sink.Room(kMax);
-        sink.Advance(oq::util::conv::FloatWrite(out, kMax, 0, 15, value));
+        sink.Advance(oq::util::conv::FloatWrite(out, kMax, 0, digits, value));
     } else {
         char* out = sink.Room(kMax);
-        sink.Advance(oq::util::conv::FloatWrite(out, kMax, 0, 15, value));
+        sink.Advance(oq::util::conv::FloatWrite(out, kMax, 0, digits, value));
     }
 }
 

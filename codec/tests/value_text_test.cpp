@@ -66,6 +66,31 @@ TEST_F(ValueText, FloatsInFifteenDigitGeneralNotation) {
     EXPECT_EQ(Read(u"0.100000001490116", 5).ElementGet<float>(0), 0.1f);
 }
 
+// The 15-digit text of the largest doubles lies past the largest double: they are written with
+// 17 digits and stay finite; the largest float needs no more than 15.
+TEST_F(ValueText, LargestFloatsStayFinite) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const double belowMax = std::nextafter(kMax, 0.0);
+    const std::u16string text = Written(Array(6, {kMax, -kMax, belowMax, 1.79769313486231e308}));
+    EXPECT_EQ(text,
+              u"1.7976931348623157e+308 -1.7976931348623157e+308 1.7976931348623155e+308 "
+              u"1.79769313486231e+308");
+    const DataCache::ValueArrayVq back = Read(text.c_str(), 6);
+    ASSERT_EQ(back.CountGet(), 4);
+    EXPECT_EQ(back.ElementGet<double>(0), kMax);
+    EXPECT_EQ(back.ElementGet<double>(1), -kMax);
+    EXPECT_EQ(back.ElementGet<double>(2), belowMax);
+
+    constexpr float kFloatMax = std::numeric_limits<float>::max();
+    const std::u16string floats = Written(Array(5, {kFloatMax, -kFloatMax}));
+    EXPECT_EQ(floats, u"3.40282346638529e+38 -3.40282346638529e+38");
+    EXPECT_EQ(Read(floats.c_str(), 5).ElementGet<float>(0), kFloatMax);
+
+    oq::rgo::String appended;
+    QRV::FloatValueAppend(appended, -kMax);
+    EXPECT_EQ(Str(appended), u"-1.7976931348623157e+308");
+}
+
 TEST_F(ValueText, IntegersAsPlainDecimals) {
     EXPECT_EQ(Written(Array<std::int8_t>(14, {-128, 127})), u"-128 127");
     EXPECT_EQ(Written(Array<std::uint8_t>(1, {0, 255})), u"0 255");
