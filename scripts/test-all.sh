@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (as root), then configures, builds and tests every preset: the
-# two native ones, then the Windows lane (mingw-w64 cross-build, tests under wine).
+# two native ones, a short smoke run of every fuzz target (libFuzzer, about 30 s each), then the
+# Windows lane (mingw-w64 cross-build, tests under wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,5 +14,8 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$(nproc)"
     ctest --preset "$preset"
 done
+
+echo "== fuzz smoke run"
+FUZZ_JOBS=3 bash scripts/fuzz-smoke.sh
 
 bash scripts/test-mingw.sh
