@@ -216,6 +216,8 @@ void FileImp::CompactDrop() noexcept {
     split.plan.channels.Clear();
     split.spareHeld.Clear();
     if (split.spare != nullptr) split.spare->Clear();
+    // What crashed saves and copies left beside the member goes too; a live writer's stays.
+    rgo::osdep::StaleTemporariesRemove(name.CStr());
 }
 
 void FileImp::CompactUndo() {

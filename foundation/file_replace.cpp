@@ -139,6 +139,18 @@ bool IsTemporaryOf(const std::u16string& name, const std::u16string& targetName)
     return false;
 }
 
+namespace {
+
+// A temporary of one of the target's temporaries (".<temporary name>.<16 hex>.tmp"), as a copy
+// onto a temporary name of an earlier version left it; it belongs to the target as well.
+bool IsNestedTemporaryOf(const std::u16string& name, const std::u16string& targetName) {
+    if (name.size() <= 22 || name[0] != u'.') return false;
+    const std::u16string inner = name.substr(1, name.size() - 22);
+    return IsTemporaryOf(name, inner) && IsTemporaryOf(inner, targetName);
+}
+
+}  // namespace
+
 void StaleTemporariesRemove(const char16_t* target) noexcept {
     try {
         const std::u16string path(target);
@@ -151,7 +163,10 @@ void StaleTemporariesRemove(const char16_t* target) noexcept {
         platform::DirEntry entry;
         std::u16string prefix = path.substr(0, path.size() - name.size());
         while (platform::DirNext(listing, entry)) {
-            if (entry.isDirectory || !IsTemporaryOf(entry.name, name)) continue;
+            if (entry.isDirectory ||
+                (!IsTemporaryOf(entry.name, name) && !IsNestedTemporaryOf(entry.name, name))) {
+                continue;
+            }
             const std::u16string stale = prefix + entry.name;
             std::uint64_t written = 0;
             if (platform::FileLastWriteTime(stale.c_str(), written) &&

@@ -57,7 +57,8 @@ platform::FileHandle TemporaryCreateFor(const char16_t* target, std::u16string& 
 bool IsTemporaryOf(const std::u16string& name, const std::u16string& targetName);
 
 // Deletes the temporaries of `target` in its folder whose last write is older than one hour
-// (read-only ones included), and younger ones of TemporaryNameFor's form that no handle holds.
+// (read-only ones included), and younger ones of TemporaryNameFor's form that no handle holds;
+// temporaries of those temporaries (".<temporary name>.<16 hex>.tmp") count as the target's.
 // Best effort: failures are ignored.
 void StaleTemporariesRemove(const char16_t* target) noexcept;
 

@@ -403,6 +403,15 @@ bool TargetWritable(const String& target) {
     return fileset::HeaderWritable(target);
 }
 
+// Removes what crashed writes left beside every file the plan writes, before this call makes
+// temporaries of its own there: the stale temporaries of each new bulk file and of the header.
+void TargetTemporariesRemove(const Plan& plan) noexcept {
+    for (const Entry& entry : plan.entries) {
+        oq::rgo::osdep::StaleTemporariesRemove(entry.to.CStr());
+    }
+    oq::rgo::osdep::StaleTemporariesRemove(plan.targetHeader.CStr());
+}
+
 void Commit(const Plan& plan, const Texts& texts, Journal& journal) {
     if (!oq::platform::FileMove(plan.temporary.CStr(), plan.targetHeader.CStr())) {
         texts.HeaderFailed(plan);
@@ -423,6 +432,7 @@ void IFileImp::Copy(const String& source, const String& target) {
     fileset::RefusalThrow(list);
     Plan plan;
     TargetNamesBuild(list, target, texts, plan);
+    TargetTemporariesRemove(plan);
     std::vector<std::size_t> staging(plan.entries.size());
     Journal journal(ChangesOf(plan));
     try {
@@ -471,6 +481,7 @@ void IFileImp::Rename(const String& source, const String& target) {
     }
     Plan plan;
     TargetNamesBuild(list, target, texts, plan);
+    TargetTemporariesRemove(plan);
     const bool sameHeader = OneFile(IdentityOf(plan.sourceHeader), IdentityOf(plan.targetHeader)) ||
                             plan.sourceHeader.Compare(plan.targetHeader) == 0;
     Journal journal(ChangesOf(plan));

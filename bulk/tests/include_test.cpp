@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "bulk/tests/include_test_util.h"
 #include "foundation/file_functions.h"
+#include "foundation/file_replace.h"
 #include "platform/fs.h"
 
 namespace {
@@ -433,6 +435,38 @@ TEST_F(IncludeTest, AUrlOfTheHeaderItself) {
     String id;
     EXPECT_EQ(ErrorOf([&] { include->BlockCreateWithValues(id, &array); }).CodeGet(), 80U);
     EXPECT_EQ(Read("h.qrv"), "<kor:qrv/>");
+}
+
+// A save clears what crashed writes left beside its member file: old temporaries, young ones
+// nobody holds, temporaries of temporaries; a held one stays.
+TEST_F(IncludeTest, ASaveRemovesTheStaleTemporariesOfItsMemberFile) {
+    Write("h.qrx", std::string(16, '\0'));
+    Parse(Include("<file url=\"h.qrx\">" + I32Block("inc1", 0, 2) + "</file>"));
+    const auto temporaryOf = [&](const std::string& name) {
+        return fs::path(oq::rgo::osdep::TemporaryNameFor(dir.Wide(name).c_str()))
+            .filename()
+            .string();
+    };
+    const std::string old = temporaryOf("h.qrx");
+    const std::string nested = "." + temporaryOf("h.qrx") + ".0123456789abcdef.tmp";
+    const std::string young = temporaryOf("h.qrx");
+    for (const std::string& name : {old, nested, young}) Write(name, "crashed");
+    fs::last_write_time(dir.Path() / old, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const std::u16string live = dir.Wide(temporaryOf("h.qrx"));
+    const oq::platform::FileHandle held = oq::platform::FileCreatePrivate(live.c_str());
+    ASSERT_NE(held, oq::platform::kInvalidFileHandle);
+    EXPECT_EQ(Open(), 0);
+    const std::int32_t values[] = {7, 8};
+    const DataCache::ValueArrayVq array(3, 2, const_cast<std::int32_t*>(values), false);
+    String id;
+    include->BlockCreateWithValues(id, &array);
+    include->Commit(100);
+    include->CommitDone();
+    for (const std::string& name : {old, nested, young}) {
+        EXPECT_FALSE(fs::exists(dir.Path() / name)) << name;
+    }
+    EXPECT_TRUE(fs::exists(fs::path(live)));
+    oq::platform::FileClose(held);
 }
 
 }  // namespace

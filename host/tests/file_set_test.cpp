@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "foundation/file_replace.h"
 #include "host/error_value.h"
 #include "host/tests/file_set_test_util.h"
 #include "host/tests/host_value_util.h"
@@ -423,6 +425,58 @@ TEST_F(FileSetTest, CopyOverAnExistingSetReplacesItsFiles) {
     EXPECT_EQ(content.size(), 5U) << oq::testing::ContentList(content);
     EXPECT_EQ(content.at("other/n.qrx"), "new bulk");
     EXPECT_EQ(UrlsOf(Fs("other/n.qrv")), std::vector<std::u16string>{u"n.qrx"});
+}
+
+// Crashed copies leave temporaries of the new files beside them, some of them temporaries of a
+// staging temporary. The next complete copy or rename onto the set removes the stale ones (old,
+// or young and held by nobody) of every file it writes; a held one and other files' stay.
+TEST_F(FileSetTest, CopyAndRenameRemoveTheStaleTemporariesOfTheFilesTheyWrite) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "rename");
+        fs::remove_all(dir.Path() / "other");
+        Header("h.qrv", {"h.qrx"});
+        Write("h.qrx", "new bulk");
+        Header("other/n.qrv", {"n.qrx"});
+        Write("other/n.qrx", "old bulk");
+        const auto temporaryOf = [&](const std::string& name) {
+            return fs::path(oq::rgo::osdep::TemporaryNameFor(dir.Wide("other/" + name).c_str()))
+                .filename()
+                .string();
+        };
+        const auto nestedOf = [&](const std::string& name) {
+            return "." + temporaryOf(name) + ".0123456789abcdef.tmp";
+        };
+        const std::vector<std::string> stale = {temporaryOf("n.qrx"), nestedOf("n.qrx"),
+                                                temporaryOf("n.qrv"), nestedOf("n.qrv")};
+        for (const std::string& name : stale) {
+            Write("other/" + name, "stale");
+            fs::last_write_time(Fs("other/" + name), old);
+        }
+        const std::vector<std::string> young = {temporaryOf("n.qrx"), nestedOf("n.qrx")};
+        for (const std::string& name : young) Write("other/" + name, "crashed");
+        std::vector<oq::platform::FileHandle> held;
+        std::vector<std::string> live = {temporaryOf("n.qrx"), nestedOf("n.qrx")};
+        for (const std::string& name : live) {
+            held.push_back(oq::platform::FileCreatePrivate(dir.Wide("other/" + name).c_str()));
+            ASSERT_NE(held.back(), oq::platform::kInvalidFileHandle);
+        }
+        const std::string others = nestedOf("x.qrx");
+        Write("other/" + others, "not ours");
+        fs::last_write_time(Fs("other/" + others), old);
+
+        if (copy) {
+            files->Copy(P("h.qrv"), P("other/n.qrv"));
+        } else {
+            files->Rename(P("h.qrv"), P("other/n.qrv"));
+        }
+        const auto content = Content();
+        EXPECT_EQ(content.size(), (copy ? 8U : 6U)) << oq::testing::ContentList(content);
+        EXPECT_EQ(content.at("other/n.qrx"), "new bulk");
+        for (const std::string& name : live) EXPECT_EQ(content.count("other/" + name), 1U) << name;
+        EXPECT_EQ(content.count("other/" + others), 1U);
+        for (const oq::platform::FileHandle handle : held) oq::platform::FileClose(handle);
+    }
 }
 
 #ifndef _WIN32

@@ -141,13 +141,31 @@ std::uint64_t RandomBits() {
     return z ^ (z >> 31);
 }
 
+// The name of `path` (its last component, from `start`) that its temporaries carry: a name that
+// is itself a temporary (".<name>.<16 hex digits>.tmp") passes on the name of its own file, so
+// that a copy onto a temporary stages under a temporary of that same file, not of the temporary.
+std::u16string TemporaryOwnName(const std::u16string& path, std::size_t start) {
+    std::u16string name = path.substr(start);
+    const std::size_t size = name.size();
+    if (size <= 22 || name[0] != u'.' || name[size - 21] != u'.' ||
+        name.compare(size - 4, 4, u".tmp") != 0) {
+        return name;
+    }
+    for (std::size_t i = size - 20; i < size - 4; ++i) {
+        if (!((name[i] >= u'0' && name[i] <= u'9') || (name[i] >= u'a' && name[i] <= u'f'))) {
+            return name;
+        }
+    }
+    return name.substr(1, size - 22);
+}
+
 // ".<name>.<16 hex digits>.tmp" in the folder of `path`, as the library names the temporaries
 // of a file.
 std::u16string TemporaryBeside(const char16_t* path) {
     const std::u16string text(path);
     const std::size_t slash = text.find_last_of(u"/\\");
     const std::size_t start = slash == std::u16string::npos ? 0 : slash + 1;
-    std::u16string name = text.substr(0, start) + u'.' + text.substr(start) + u'.';
+    std::u16string name = text.substr(0, start) + u'.' + TemporaryOwnName(text, start) + u'.';
     const std::uint64_t bits = RandomBits();
     for (int shift = 60; shift >= 0; shift -= 4) name += u"0123456789abcdef"[(bits >> shift) & 0xF];
     return name + u".tmp";
