@@ -6,6 +6,7 @@
 #include <xercesc/dom/DOMNode.hpp>
 
 #include "document/instance_attributes.h"
+#include "document/sourced_values.h"
 #include "foundation/host_error_code.h"
 #include "host/dom_helper.h"
 #include "host/error_code_throw.h"
@@ -116,17 +117,18 @@ DataCache::IPluginInstanceVq* ToData::InstanceCreate(DataCache::IEntityVq* entit
         try {
             if (source != nullptr) {
                 for (;;) {
-                    DataCache::ValueRecordVq record;
+                    SourcedRecord sourced;
+                    DataCache::ValueRecordVq& record = sourced.record;
                     if (source->ValueNext(record) == 0) break;
                     if (record.ValuesGet().CountGet() < 1) continue;
                     const oq::rgo::String name = record.AttributeGet()->NameGet();
                     ValueWrite(domHelper::ChildElementAppend(created.element, name.CStr()), record);
                 }
-                oq::rgo::Vector<DataCache::NamedValueVq> attributes;
-                source->NewInstanceAttributesGet(attributes);
+                SourcedAttributes attributes;
+                source->NewInstanceAttributesGet(attributes.list);
                 source->NewInstanceAttributesEnd();
                 AttributesHolder holder(ToInstanceAttributes::Create(created.element, &codec_));
-                holder->AttributesSet(attributes);
+                holder->AttributesSet(attributes.list);
             }
         } catch (const xercesc::DOMException&) {
             domFailure = true;
@@ -235,9 +237,9 @@ void ToData::ValuesWrite(xercesc::DOMElement* instanceElement, DataCache::ValueR
 
 void ToData::ValuesWrite(xercesc::DOMElement* instanceElement, DataCache::IValueSourceVq* source) {
     for (;;) {
-        DataCache::ValueRecordVq record;
-        if (source->ValueNext(record) == 0) return;
-        ValuesWrite(instanceElement, &record, 1);
+        SourcedRecord sourced;
+        if (source->ValueNext(sourced.record) == 0) return;
+        ValuesWrite(instanceElement, &sourced.record, 1);
     }
 }
 

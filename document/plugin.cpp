@@ -9,6 +9,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include "document/data_interfaces.h"
+#include "document/sourced_values.h"
 #include "foundation/file_exception.h"
 #include "foundation/integer_text.h"
 #include "foundation/string_builder.h"
@@ -343,15 +344,15 @@ void Plugin::InstanceValuesSet(DataCache::IPluginInstanceVq* instance,
         IData& data = DataGet();
         if (source == nullptr) ErrorCodeThrow(DataCache::cErrNullArgument);
         for (;;) {
-            DataCache::ValueRecordVq record;
-            if (source->ValueNext(record) == 0) break;
-            data.AttributeValueReplace(instance, record);
+            SourcedRecord sourced;
+            if (source->ValueNext(sourced.record) == 0) break;
+            data.AttributeValueReplace(instance, sourced.record);
         }
-        oq::rgo::Vector<DataCache::NamedValueVq> attributes;
-        source->InstanceAttributesGet(attributes);
-        if (attributes.Size() != 0) {
-            static_cast<DataCache::plugin::IInterface*>(this)->InstanceAttributesSet(instance,
-                                                                                     attributes);
+        SourcedAttributes attributes;
+        source->InstanceAttributesGet(attributes.list);
+        if (attributes.list.Size() != 0) {
+            static_cast<DataCache::plugin::IInterface*>(this)->InstanceAttributesSet(
+                instance, attributes.list);
         }
     });
 }

@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint32_t kReferenceTag = 9;
 
 void NamedAttributesAddRef(const oq::rgo::Vector<DataCache::NamedValueVq>& attributes) {
-    for (std::uint32_t i = 0; i < attributes.Size(); ++i) ReferencesAddRef(attributes.At(i)->ValueGet());
+    for (std::uint32_t i = 0; i < attributes.Size(); ++i)
+        ReferencesAddRef(attributes.At(i)->ValueGet());
 }
 
 void NamedAdd(oq::rgo::Vector<DataCache::NamedValueVq>& attributes, const char16_t* name,
@@ -38,9 +39,10 @@ void ValueSource::Call(const char* name) {
 std::int32_t ValueSource::ValueNext(DataCache::ValueRecordVq& record) {
     Call("ValueNext");
     if (next_ >= records_.size()) return 0;
-    const Record& scripted = *records_[next_++];
+    Record& scripted = *records_[next_++];
     record = DataCache::ValueRecordVq(scripted.attribute, scripted.start, scripted.count);
-    record.ValuesGet() = scripted.values;
+    // Each record is answered once: its storage moves to the receiver, without a copy.
+    record.ValuesGet().swap(scripted.values);
     ReferencesAddRef(record.ValuesGet());
     return 1;
 }
@@ -51,8 +53,7 @@ void ValueSource::InstanceAttributesGet(oq::rgo::Vector<DataCache::NamedValueVq>
     NamedAttributesAddRef(attributes);
 }
 
-void ValueSource::NewInstanceAttributesGet(
-    oq::rgo::Vector<DataCache::NamedValueVq>& attributes) {
+void ValueSource::NewInstanceAttributesGet(oq::rgo::Vector<DataCache::NamedValueVq>& attributes) {
     Call("NewInstanceAttributesGet");
     attributes = newAttributes_;
     NamedAttributesAddRef(attributes);

@@ -1,4 +1,5 @@
-// A scripted source of one instance's values. ValueNext answers the scripted records in order;
+// A scripted source of one instance's values. ValueNext answers the scripted records in order,
+// each once, and hands the receiver the script's own storage of its values (no copy);
 // the instance-attribute calls answer copies of the scripted vectors. Every call is logged, and
 // a switch throws a bare code at the k-th call. References (tag 9) handed out carry one new
 // reference per element, which the receiver owns; the script itself holds none.
@@ -19,7 +20,7 @@
 namespace testhost {
 
 class ValueSource final : public Counted<DataCache::IValueSourceVq> {
-public:
+  public:
     ValueSource() = default;
     ValueSource(const ValueSource&) = delete;
     ValueSource& operator=(const ValueSource&) = delete;
@@ -42,7 +43,7 @@ public:
     // The calls made, by operation name, in order.
     const std::vector<std::string>& CallsGet() const noexcept { return calls_; }
 
-private:
+  private:
     struct Record {
         DataCache::IAttributeVq* attribute;
         std::int32_t start;

@@ -504,6 +504,104 @@ TEST_F(DataSectionTest, CreateUnderAllocationFaults) {
     if (made != nullptr) made->Release();
 }
 
+// References a source hands out are the receiver's: one each, released once written, also when
+// the write fails.
+TEST_F(DataSectionTest, SourcedReferencesAreReleasedOnEveryPath) {
+    Section(u"<Channel id=\"kor1\"/><Channel id=\"kor2\"/><Meas id=\"kor3\"/>");
+    auto* first = static_cast<testhost::Instance*>(Inst(1, channel));
+    auto* second = static_cast<testhost::Instance*>(Inst(2, channel));
+    const auto refs = [&] { return Array<DataCache::IPluginInstanceVq*>(9, {first, second}); };
+    const auto unheld = [&] {
+        EXPECT_EQ(first->RefsGet(), 1u);
+        EXPECT_EQ(second->RefsGet(), 1u);
+    };
+
+    testhost::ValueSource source;
+    source.RecordAdd(relation, 1, 2, refs()).RecordAdd(count, 1, 1, Array<std::int32_t>(3, {7}));
+    instances.push_back(section->InstanceCreate(meas, &source));
+    EXPECT_EQ(Xml(4),
+              u"<Meas id=\"kor4\"><channel>#xpointer(id(\"kor1\") id(\"kor2\"))</channel>"
+              u"<count>7</count></Meas>");
+    unheld();
+
+    // A later record fails (a new block at start 2), and an instance attribute of a type that has
+    // no element.
+    testhost::ValueSource failing;
+    failing.RecordAdd(relation, 1, 2, refs()).RecordAdd(level, 2, 1, Array<double>(6, {1}));
+    EXPECT_EQ(BareCode([&] { section->InstanceCreate(meas, &failing); }), 14u);
+    unheld();
+    testhost::ValueSource typed;
+    typed.RecordAdd(relation, 1, 2, refs()).NewInstanceAttributeAdd(u"r", refs());
+    EXPECT_EQ(BareCode([&] { section->InstanceCreate(meas, &typed); }), 23u);
+    unheld();
+    // The source itself fails after handing out a record.
+    testhost::ValueSource throwing;
+    throwing.RecordAdd(relation, 1, 2, refs()).RecordAdd(count, 1, 1, Array<std::int32_t>(3, {7}));
+    throwing.ThrowAt(2, 81);
+    EXPECT_EQ(BareCode([&] { section->InstanceCreate(meas, &throwing); }), 81u);
+    unheld();
+
+    // The writer of a source's records into an element.
+    testhost::ValueSource more;
+    more.RecordAdd(relation, 1, 2, refs());
+    section->ValuesWrite(section->IndexGet().ElementFind(3), &more);
+    EXPECT_EQ(Xml(3),
+              u"<Meas id=\"kor3\"><channel>#xpointer(id(\"kor1\") id(\"kor2\"))</channel></Meas>");
+    unheld();
+    testhost::ValueSource bad;
+    bad.RecordAdd(relation, 1, 2, refs()).RecordAdd(level, 2, 1, Array<double>(6, {1}));
+    EXPECT_EQ(BareCode([&] { section->ValuesWrite(section->IndexGet().ElementFind(3), &bad); }),
+              14u);
+    unheld();
+}
+
+TEST_F(DataSectionTest, SourcedReferencesUnderAllocationFaults) {
+    DataCache::IPluginInstanceVq* made = nullptr;
+    std::unique_ptr<testhost::ValueSource> source;
+    testhost::Instance* first = nullptr;
+    testhost::Instance* second = nullptr;
+    const auto setup = [&] {
+        if (made != nullptr) made->Release();
+        made = nullptr;
+        source.reset();
+        if (section != nullptr) section->Release();
+        include.blocks.clear();
+        include.next = 0;
+        Section(u"<Channel id=\"kor1\"/><Channel id=\"kor2\"/>");
+        first = static_cast<testhost::Instance*>(Inst(1, channel));
+        second = static_cast<testhost::Instance*>(Inst(2, channel));
+        source = std::make_unique<testhost::ValueSource>();
+        source->RecordAdd(relation, 1, 2, Array<DataCache::IPluginInstanceVq*>(9, {first, second}))
+            .RecordAdd(samples, 1, 1, Array<std::int32_t>(3, {5}))
+            .RecordAdd(relation, 1, 1, Array<DataCache::IPluginInstanceVq*>(9, {second}));
+    };
+    const auto run = [&] {
+        try {
+            made = section->InstanceCreate(meas, source.get());
+            return true;
+        } catch (DataCache::cErrCodeVq) {
+        } catch (const std::bad_alloc&) {
+        }
+        return false;
+    };
+    const auto unheld = [&] {
+        EXPECT_EQ(first->RefsGet(), 1u);
+        EXPECT_EQ(second->RefsGet(), 1u);
+    };
+    oq::testing::Sweep(
+        {oq::testing::Seam::Alloc}, 0, setup, run,
+        [&] {
+            unheld();
+            EXPECT_EQ(section->InstanceCountGet(meas), 0u);
+        },
+        [&] {
+            unheld();
+            made->Release();
+            made = nullptr;
+        });
+    if (made != nullptr) made->Release();
+}
+
 }  // namespace
 
 namespace {

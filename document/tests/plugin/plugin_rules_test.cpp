@@ -283,6 +283,36 @@ TEST_F(PluginRulesTest, CommandsDocumentsAndCapabilities) {
     plugin = nullptr;
 }
 
+TEST_F(PluginRulesTest, ReferencesFromASourceAreReleasedOnceWritten) {
+    testhost::Attribute* link =
+        meas->RelationCreate(u"link", meas, 0, -1, DataCache::kRelationAggregation);
+    auto* target = static_cast<testhost::Instance*>(Instance(1));
+    DataCache::IPluginInstanceVq* element = target;
+    DataCache::ValueArrayVq refs;
+    refs.Set(9, &element, 1);
+
+    testhost::ValueSource create;
+    create.RecordAdd(link, 1, 1, refs);
+    DataCache::IPluginInstanceVq* made = nullptr;
+    plugin->InstanceCreate(meas, &create, &made);
+    made->Release();
+    EXPECT_EQ(target->RefsGet(), 1u);
+
+    testhost::ValueSource set;
+    set.RecordAdd(link, 1, 1, refs);
+    plugin->InstanceValuesSet(Instance(2), &set);
+    EXPECT_EQ(target->RefsGet(), 1u);
+    testhost::ValueSource failing;
+    failing.RecordAdd(link, 1, 1, refs).RecordAdd(link, 1, 1, refs);
+    failing.ThrowAt(3, 81);
+    EXPECT_EQ(OutcomeOf([&] { plugin->InstanceValuesSet(Instance(2), &failing); }).code, 81u);
+    EXPECT_EQ(target->RefsGet(), 1u);
+    DataCache::ValueRecordVq record(link, 1, kAll);
+    plugin->AttributeValueGet(Instance(2), record);
+    EXPECT_EQ(record.ValuesGet().CountGet(), 1);
+    record.ValuesGet().ReferencesRelease();
+}
+
 TEST_F(PluginRulesTest, AFailedOpenLeavesAnUnfinishedDocumentThatOnlyAnotherOpenReplaces) {
     plugin->FileSave();
     plugin->Release();
