@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "bulk/tests/include_test_util.h"
+#include "host/dom_helper.h"
 #include "host/dom_save.h"
+#include "host/set_journal.h"
 #include "platform/fs.h"
 #include "platform/testing/fault_sweep.h"
 
@@ -230,3 +232,87 @@ TEST_F(IncludeSweep, AFailedSaveWhoseUndoFailsTooLeavesEveryElementAsItsChannel)
 }
 
 }  // namespace
+
+// What a later open finds: the folder without the temporaries a killed replacement may leave
+// (the next replacement of their target removes them) and the packed copy "~<member>" of a
+// save killed before its journal (the member's next packing replaces it).
+Files WithoutTemporaries(Files content) {
+    for (auto entry = content.begin(); entry != content.end();) {
+        const bool temporary = (entry->first.size() > 5 && entry->first[0] == '.' &&
+                                entry->first.compare(entry->first.size() - 4, 4, ".tmp") == 0) ||
+                               entry->first[0] == '~';
+        entry = temporary ? content.erase(entry) : std::next(entry);
+    }
+    return content;
+}
+
+class IncludeCrash : public IncludeSweep {
+  protected:
+    // The include of the header as it lies on disk.
+    void OpenFromDisk() {
+        include.reset();
+        parser.reset();
+        parser = std::make_unique<QRV::testing::Parser>(QRV::testing::Wide(Read("h.qrv")));
+        includeElement = domHelper::ChildElementGet(
+            domHelper::DocumentFirstChildElementGet(parser->DocumentGet()), u"kor:include");
+        Open(0, u".qrx");
+    }
+};
+
+// The disk stops taking changes at every change of a save that packs every member file (the
+// journal's write, the member moves, the header's rename, the deletes), the objects go without
+// their cleanup, and the journal's replay gives the complete old set or the complete new one.
+TEST_F(IncludeCrash, ACrashAtEveryChangeOfACompactingSaveLeavesTheOldOrTheNewSet) {
+    Lay(SetFiles());
+    include->Commit(100);  // the old header, no member packed
+    {
+        bool readOnly = false;
+        oq::xml::dom::Save save(P("h.qrv"), false, false, false, readOnly);
+        save.Write(parser->DocumentGet(), true, nullptr, nullptr);
+    }
+    include->CommitDone();
+    include.reset();
+    const Files old = oq::testing::FolderContent(dir.Path());
+    OpenFromDisk();
+    ASSERT_TRUE(Save());
+    include.reset();
+    const Files packed = oq::testing::FolderContent(dir.Path());
+    ASSERT_NE(packed.at("h.qrv"), old.at("h.qrv"));
+    ASSERT_NE(packed.at("h.i32"), old.at("h.i32"));
+
+    int rolledBack = 0;
+    int rolledForward = 0;
+    for (std::uint32_t k = 1;; ++k) {
+        SCOPED_TRACE("crash at change " + std::to_string(k));
+        oq::testing::FolderLay(dir.Path(), old);
+        OpenFromDisk();
+        oq::platform::fault::FreezeAtChange(k);
+        const bool saved = Save();
+        include.reset();
+        const bool crashed = oq::platform::fault::Frozen();
+        oq::platform::fault::FileReset();
+        if (!crashed) {
+            EXPECT_TRUE(saved);
+            EXPECT_GT(k, 6U) << "the journal, three moves in and the header's rename at least";
+            break;
+        }
+        ASSERT_LT(k, 200U);
+        oq::host::JournalReplay(dir.Wide("h.qrv"));
+        const Files content = WithoutTemporaries(oq::testing::FolderContent(dir.Path()));
+        if (content == old) {
+            ++rolledBack;
+        } else if (content == packed) {
+            ++rolledForward;
+        } else {
+            oq::testing::ExpectContent(content, packed);
+            return;
+        }
+        OpenFromDisk();
+        EXPECT_EQ(Values(u"inc1"), kI32);
+        EXPECT_EQ(Values(u"inc2"), kF64);
+        EXPECT_EQ(Values(u"inc3"), kU8);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(rolledBack, 3);
+    EXPECT_GT(rolledForward, 0);
+}
