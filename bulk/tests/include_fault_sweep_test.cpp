@@ -2,10 +2,14 @@
 // in turn.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <iostream>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulk/tests/include_test_util.h"
@@ -13,6 +17,7 @@
 #include "host/dom_save.h"
 #include "host/set_journal.h"
 #include "platform/fs.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/fault_sweep.h"
 
 namespace {
@@ -315,4 +320,84 @@ TEST_F(IncludeCrash, ACrashAtEveryChangeOfACompactingSaveLeavesTheOldOrTheNewSet
     }
     EXPECT_GT(rolledBack, 3);
     EXPECT_GT(rolledForward, 0);
+}
+
+// A child process saves the set over and over, each save growing or shrinking two blocks and
+// packing their member files, and is killed with SIGKILL at seeded random moments; after each
+// kill the journal's replay (as the next open makes it) leaves a set that reads back as the
+// state before or after the save, and no journal.
+TEST_F(IncludeCrash, AKilledCompactingSaveLeavesTheOldOrTheNewSet) {
+    if (!oq::testing::ChildRunsHere()) GTEST_SKIP() << "no fork here";
+    constexpr int kKills = 200;
+    Lay(SetFiles());
+    ASSERT_TRUE(Save());
+    include.reset();
+    const auto step = [&] {
+        OpenFromDisk();
+        const bool grow = include->ValueCountGet(String(u"inc1")) == 3;
+        const std::int32_t first = grow ? 4000 : 3;
+        const std::int32_t second = grow ? 3000 : 2;
+        include->ValueCountSet(String(u"inc1"), &first);
+        include->ValueCountSet(String(u"inc2"), &second);
+        return Save();
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    ASSERT_TRUE(step());
+    OpenFromDisk();
+    const auto large = std::make_pair(Values(u"inc1", 5000), Values(u"inc2", 5000));
+    ASSERT_EQ(large.first.size(), 4000U);
+    ASSERT_TRUE(step());
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    OpenFromDisk();
+    const auto small = std::make_pair(Values(u"inc1", 5000), Values(u"inc2", 5000));
+    ASSERT_EQ(small.first, kI32);
+    include.reset();
+
+    std::mt19937 random(20270104);
+    // Two saves took `took`; a forked child starts slower, so the moments reach past one save.
+    std::uniform_int_distribution<long> moment(0, took.count() * 2);
+    int sawSmall = 0;
+    int sawLarge = 0;
+    int replayed = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        {
+            oq::testing::KilledChild child;
+            ASSERT_TRUE(child.Start([&] {
+                try {
+                    step();
+                } catch (...) {
+                }
+                include.reset();
+                std::this_thread::sleep_for(std::chrono::seconds(10));
+            }));
+            child.KillAfter(std::chrono::microseconds(moment(random)));
+        }
+        const oq::host::ReplayOutcome outcome = oq::host::JournalReplay(dir.Wide("h.qrv"));
+        if (outcome == oq::host::ReplayOutcome::Back ||
+            outcome == oq::host::ReplayOutcome::Forward) {
+            ++replayed;
+        }
+        EXPECT_NE(outcome, oq::host::ReplayOutcome::Discarded);
+        ASSERT_NO_THROW(OpenFromDisk());
+        const auto now = std::make_pair(Values(u"inc1", 5000), Values(u"inc2", 5000));
+        if (now == small) {
+            ++sawSmall;
+        } else if (now == large) {
+            ++sawLarge;
+        } else {
+            ADD_FAILURE() << "a mix: " << now.first.size() << " and " << now.second.size();
+        }
+        EXPECT_EQ(Values(u"inc3"), kU8);
+        include.reset();
+        const Files content = WithoutTemporaries(oq::testing::FolderContent(dir.Path()));
+        EXPECT_EQ(content.size(), 4U) << oq::testing::ContentList(content);
+        if (HasFailure()) return;
+    }
+    std::cout << "[ kill loop ] " << kKills << " kills of a compacting save: " << sawSmall
+              << " old or new small, " << sawLarge << " large, " << replayed
+              << " journals replayed\n";
+    EXPECT_GT(sawSmall, 0);
+    EXPECT_GT(sawLarge, 0);
 }
