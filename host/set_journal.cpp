@@ -329,13 +329,19 @@ ReplayOutcome JournalReplay(const std::u16string& header) noexcept {
         Parsed parsed;
         bool follow = FileRead(path, bytes) && Parse(bytes, parsed);
         // It must be this header's, and a two-header journal needs its twin.
+        // Judged by the file, so that another spelling of the same folder is the same journal.
         bool own = false;
         std::vector<std::u16string> copies;
+        const Identity found = IdentityAt(path);
         if (follow) {
             for (const SetJournal::Header& named : parsed.headers) {
-                if (SameHeader(named.path, header)) own = true;
                 const std::u16string copy = JournalPathFor(named.path);
-                if (copy != path) copies.push_back(copy);
+                const Identity at = IdentityAt(copy);
+                if (found.known && at.known && at.id == found.id) {
+                    own = true;
+                } else {
+                    copies.push_back(copy);
+                }
             }
             follow = own;
             for (const std::u16string& copy : copies) {

@@ -289,6 +289,7 @@ TEST_F(IncludeCrash, ACrashAtEveryChangeOfACompactingSaveLeavesTheOldOrTheNewSet
     int rolledForward = 0;
     for (std::uint32_t k = 1;; ++k) {
         SCOPED_TRACE("crash at change " + std::to_string(k));
+        include.reset();  // Windows removes no file that the include holds
         oq::testing::FolderLay(dir.Path(), old);
         OpenFromDisk();
         oq::platform::fault::FreezeAtChange(k);

@@ -161,6 +161,15 @@ TEST_F(JournalFile, IsFollowedBackWhileTheHeaderIsTheOldOne) {
     EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::Back);
     EXPECT_EQ(Content(), (Files{{"h.qrv", HeaderText({"m.qrx"})}, {"m.qrx", "member"}}));
     EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::None);
+    // Written under another spelling of the folder: the same journal.
+    {
+        SetJournal journal(W("./h.qrv"));
+        journal.Moved(W("m.qrx"), W("./moved.qrx"));
+        ASSERT_TRUE(journal.Write());
+    }
+    std::filesystem::rename(Fs("m.qrx"), Fs("moved.qrx"));
+    EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::Back);
+    EXPECT_EQ(Content(), (Files{{"h.qrv", HeaderText({"m.qrx"})}, {"m.qrx", "member"}}));
 }
 
 TEST_F(JournalFile, ThatIsTornOrAlteredIsDeletedUnfollowed) {
