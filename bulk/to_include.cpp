@@ -535,6 +535,8 @@ void ToInclude::ElementsUpdate(const std::vector<FileElement>& resolved) {
 }
 
 void ToInclude::JournalWrite() {
+    // A journal kept from an undo that failed is replaced; its file is let go first.
+    journal.reset();
     auto written =
         std::make_unique<oq::host::SetJournal>(std::u16string(header.CStr(), header.Length()));
     std::u16string member, packed, aside;

@@ -111,11 +111,8 @@ void DeleteFile(const std::u16string& path) noexcept {
     platform::FileDelete(path.c_str());
 }
 
-// The whole file, or false for a missing, unreadable or oversized one.
-bool FileRead(const std::u16string& path, std::string& bytes) {
-    const platform::FileHandle file = platform::FileOpen(path.c_str(), platform::FileAccess::Read,
-                                                         platform::FileDisposition::OpenExisting);
-    if (file == platform::kInvalidFileHandle) return false;
+// The whole file through `file`, or false for an unreadable or oversized one.
+bool FileRead(platform::FileHandle file, std::string& bytes) {
     std::uint64_t size = 0;
     bool ok = platform::FileSizeGet(file, size) && size <= kSizeLimit;
     if (ok) {
@@ -129,6 +126,15 @@ bool FileRead(const std::u16string& path, std::string& bytes) {
             done += got;
         }
     }
+    return ok;
+}
+
+// The whole file, or false for a missing, held, unreadable or oversized one.
+bool FileRead(const std::u16string& path, std::string& bytes) {
+    const platform::FileHandle file = platform::FileOpen(
+        path.c_str(), platform::FileAccess::ReadWrite, platform::FileDisposition::OpenExisting);
+    if (file == platform::kInvalidFileHandle) return false;
+    const bool ok = FileRead(file, bytes);
     platform::FileClose(file);
     return ok;
 }
@@ -234,6 +240,15 @@ SetJournal::SetJournal(const std::u16string& header) {
     headers.push_back(Header{header, false, {}});
 }
 
+SetJournal::~SetJournal() {
+    Release();
+}
+
+void SetJournal::Release() noexcept {
+    for (const platform::FileHandle file : held) platform::FileClose(file);
+    held.clear();
+}
+
 void SetJournal::AlsoBeside(const std::u16string& header) {
     if (!SameHeader(header, headers.front().path)) headers.push_back(Header{header, false, {}});
 }
@@ -284,7 +299,8 @@ bool SetJournal::Write() noexcept {
         }
         out.U64(Fnv1a(reinterpret_cast<const unsigned char*>(out.bytes.data()), out.bytes.size()));
         // The second copy first: the journal beside the first header is the one an open of it
-        // finds, and a lone copy of a two-header journal is not followed.
+        // finds, and a lone copy of a two-header journal is not followed.        Release();
+        held.reserve(headers.size());
         for (std::size_t i = headers.size(); i-- > 0;) {
             const std::u16string path = JournalPathFor(headers[i].path);
             rgo::osdep::FileReplacement replacement;
@@ -292,6 +308,7 @@ bool SetJournal::Write() noexcept {
                 !replacement.Write(out.bytes.data(), out.bytes.size()) || !replacement.Commit()) {
                 if (!replacement.Replaced()) {
                     const std::uint32_t error = platform::LastErrorGet();
+                    Release();
                     for (std::size_t j = i + 1; j < headers.size(); ++j) {
                         platform::FileDelete(JournalPathFor(headers[j].path).c_str());
                     }
@@ -299,6 +316,11 @@ bool SetJournal::Write() noexcept {
                     return false;
                 }
             }
+            // Best effort: an unheld journal is replayed only by a later operation all the same.
+            const platform::FileHandle file =
+                platform::FileOpen(path.c_str(), platform::FileAccess::ReadWrite,
+                                   platform::FileDisposition::OpenExisting);
+            if (file != platform::kInvalidFileHandle) held.push_back(file);
         }
         written = true;
         return true;
@@ -309,6 +331,7 @@ bool SetJournal::Write() noexcept {
 }
 
 void SetJournal::Remove() noexcept {
+    Release();
     if (!written) return;
     written = false;
     try {
@@ -326,8 +349,18 @@ ReplayOutcome JournalReplay(const std::u16string& header) noexcept {
         const std::u16string path = JournalPathFor(header);
         if (!Exists(path)) return ReplayOutcome::None;
         std::string bytes;
+        {
+            // Held by the operation that wrote it: not a crash's.
+            const platform::FileHandle file =
+                platform::FileOpen(path.c_str(), platform::FileAccess::ReadWrite,
+                                   platform::FileDisposition::OpenExisting);
+            if (file == platform::kInvalidFileHandle) return ReplayOutcome::None;
+            const bool read = FileRead(file, bytes);
+            platform::FileClose(file);
+            if (!read) bytes.clear();
+        }
         Parsed parsed;
-        bool follow = FileRead(path, bytes) && Parse(bytes, parsed);
+        bool follow = Parse(bytes, parsed);
         // It must be this header's, and a two-header journal needs its twin.
         // Judged by the file, so that another spelling of the same folder is the same journal.
         bool own = false;

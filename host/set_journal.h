@@ -24,7 +24,8 @@
 // two headers (a rename) lies beside both; it is followed only when both copies are present
 // and the same.
 //
-// A journal that does not read back whole (checksum, counts, lengths), that does not name the
+// A journal that another handle holds belongs to an operation under way and is left alone. A
+// journal that does not read back whole (checksum, counts, lengths), that does not name the
 // header it lies beside or that names a path outside its headers' folders is not followed; it
 // is deleted, as it was written before any move.
 #pragma once
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "foundation/string_base.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 
 namespace oq::host {
@@ -58,8 +60,9 @@ class SetJournal {
 
     // A journal whose commit point is the replacement of `header` (absolute).
     explicit SetJournal(const std::u16string& header);
-    // Deletes nothing: a journal written stays until Remove.
-    ~SetJournal() = default;
+    // Lets go of the journal's files and deletes nothing: a journal written stays until Remove,
+    // as after a crash.
+    ~SetJournal();
     SetJournal(const SetJournal&) = delete;
     SetJournal& operator=(const SetJournal&) = delete;
 
@@ -81,8 +84,13 @@ class SetJournal {
     void Remove() noexcept;
 
   private:
+    void Release() noexcept;
+
     std::vector<Header> headers;
     std::vector<Record> records;
+    // Each copy is held open unshared from its write to its delete, so that a replay in
+    // another process or object leaves a journal alone while its operation is under way.
+    std::vector<platform::FileHandle> held;
     bool written = false;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,9 +219,11 @@ TEST_F(JournalFile, ThatLeadsOutOfTheFolderOrIsAnotherHeadersIsDeletedUnfollowed
     }
     // The same moves spelt to climb out through "sub/..".
     {
-        SetJournal journal(W("set/h.qrv"));
-        journal.Moved(W("set/m.qrx"), W("set/sub/../../outside.qrx"));
-        ASSERT_TRUE(journal.Write());
+        {
+            SetJournal journal(W("set/h.qrv"));
+            journal.Moved(W("set/m.qrx"), W("set/sub/../../outside.qrx"));
+            ASSERT_TRUE(journal.Write());
+        }
         std::filesystem::rename(Fs("set/m.qrx"), Fs("outside.qrx"));
         EXPECT_EQ(JournalReplay(W("set/h.qrv")), ReplayOutcome::Discarded);
         EXPECT_TRUE(std::filesystem::exists(Fs("outside.qrx")));
@@ -245,18 +248,23 @@ TEST_F(JournalFile, ThatLeadsOutOfTheFolderOrIsAnotherHeadersIsDeletedUnfollowed
     EXPECT_TRUE(std::filesystem::exists(Fs("set/moved.qrx")));
 }
 
-// Once the header was replaced the moves stand and the asides go.
+// Once the header was replaced the moves stand and the asides go; while the operation that
+// wrote the journal still holds it, nothing is touched.
 TEST_F(JournalFile, IsFollowedForwardOnceTheHeaderIsReplaced) {
     Write("new.qrx", "packed");
-    SetJournal journal(W("h.qrv"));
-    journal.Made(W("new.qrx"));
-    journal.Aside(W("m.qrx"), W(".m.qrx.0123456789abcdef.tmp"));
-    journal.Moved(W("new.qrx"), W("m.qrx"));
-    ASSERT_TRUE(journal.Write());
+    auto journal = std::make_unique<SetJournal>(W("h.qrv"));
+    journal->Made(W("new.qrx"));
+    journal->Aside(W("m.qrx"), W(".m.qrx.0123456789abcdef.tmp"));
+    journal->Moved(W("new.qrx"), W("m.qrx"));
+    ASSERT_TRUE(journal->Write());
     std::filesystem::rename(Fs("m.qrx"), Fs(".m.qrx.0123456789abcdef.tmp"));
     std::filesystem::rename(Fs("new.qrx"), Fs("m.qrx"));
     Write("h.qrv~", HeaderText({"m.qrx", "x"}));
     std::filesystem::rename(Fs("h.qrv~"), Fs("h.qrv"));
+    const Files live = Content();
+    EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::None);
+    EXPECT_EQ(Content(), live);
+    journal.reset();  // as a crash lets go of it
     EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::Forward);
     EXPECT_EQ(Content(), (Files{{"h.qrv", HeaderText({"m.qrx", "x"})}, {"m.qrx", "packed"}}));
 }
