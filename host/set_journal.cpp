@@ -106,9 +106,9 @@ bool Exists(const std::u16string& path) {
     return platform::PathInfoGet(path.c_str(), info, false);
 }
 
-void DeleteFile(const std::u16string& path) noexcept {
+bool DeleteFile(const std::u16string& path) noexcept {
     platform::FileReadOnlySet(path.c_str(), false);
-    platform::FileDelete(path.c_str());
+    return platform::FileDelete(path.c_str());
 }
 
 // The whole file through `file`, or false for an unreadable or oversized one.
@@ -195,23 +195,30 @@ bool Contained(const Parsed& parsed, const std::u16string& path) {
     return false;
 }
 
-void RollBack(const Parsed& parsed) {
+// Each returns false when a step it should take failed; the journal then stays for the next
+// replay.
+bool RollBack(const Parsed& parsed) {
+    bool ok = true;
     for (auto record = parsed.records.rbegin(); record != parsed.records.rend(); ++record) {
         if (record->kind == SetJournal::Kind::Made) {
-            if (IsAt(record->now, record->id)) DeleteFile(record->now);
+            if (IsAt(record->now, record->id) && !DeleteFile(record->now)) ok = false;
             continue;
         }
-        if (IsAt(record->now, record->id) && !Exists(record->back)) {
-            platform::FileMove(record->now.c_str(), record->back.c_str());
+        if (IsAt(record->now, record->id) && !Exists(record->back) &&
+            !platform::FileMove(record->now.c_str(), record->back.c_str())) {
+            ok = false;
         }
     }
+    return ok;
 }
 
-void RollForward(const Parsed& parsed) {
+bool RollForward(const Parsed& parsed) {
+    bool ok = true;
     for (const SetJournal::Record& record : parsed.records) {
         if (record.kind == SetJournal::Kind::Moved) continue;
-        if (IsAt(record.now, record.id)) DeleteFile(record.now);
+        if (IsAt(record.now, record.id) && !DeleteFile(record.now)) ok = false;
     }
+    return ok;
 }
 
 void FoldersSync(const Parsed& parsed) {
@@ -398,12 +405,9 @@ ReplayOutcome JournalReplay(const std::u16string& header) noexcept {
         const SetJournal::Header& commit = parsed.headers.front();
         const Identity now = IdentityAt(commit.path);
         const bool committed = now.known != commit.known || (now.known && !(now.id == commit.id));
-        if (committed) {
-            RollForward(parsed);
-        } else {
-            RollBack(parsed);
-        }
+        const bool done = committed ? RollForward(parsed) : RollBack(parsed);
         FoldersSync(parsed);
+        if (!done) return committed ? ReplayOutcome::Forward : ReplayOutcome::Back;
         for (const std::u16string& copy : copies) DeleteFile(copy);
         DeleteFile(path);
         rgo::osdep::FolderOfSync(path.c_str());

@@ -101,7 +101,9 @@ enum class ReplayOutcome : std::uint8_t {
     Discarded,  // not followed (torn, corrupt, foreign or naming a path outside) and deleted
 };
 
-// Replays and deletes the journal of `header` (absolute), if there is one. Never throws.
+// Replays and deletes the journal of `header` (absolute), if there is one; a journal whose
+// replay could not take every step it should (a move back or a delete refused) stays for the
+// next replay. Never throws.
 ReplayOutcome JournalReplay(const std::u16string& header) noexcept;
 // The same for a header path as a user gives it (made absolute against the current folder).
 ReplayOutcome JournalReplayOf(const rgo::String& header) noexcept;

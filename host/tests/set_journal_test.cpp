@@ -162,6 +162,14 @@ TEST_F(JournalFile, IsFollowedBackWhileTheHeaderIsTheOldOne) {
     EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::Back);
     EXPECT_EQ(Content(), (Files{{"h.qrv", HeaderText({"m.qrx"})}, {"m.qrx", "member"}}));
     EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::None);
+    // A move back that fails keeps the journal for the next replay.
+    WriteOneMove("moved.qrx");
+    oq::platform::fault::MoveFailNth(1);
+    EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::Back);
+    oq::platform::fault::FileReset();
+    EXPECT_TRUE(std::filesystem::exists(Fs("moved.qrx")));
+    EXPECT_EQ(JournalReplay(W("h.qrv")), ReplayOutcome::Back);
+    EXPECT_EQ(Content(), (Files{{"h.qrv", HeaderText({"m.qrx"})}, {"m.qrx", "member"}}));
     // Written under another spelling of the folder: the same journal.
     {
         SetJournal journal(W("./h.qrv"));
