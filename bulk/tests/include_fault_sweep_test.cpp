@@ -340,6 +340,21 @@ TEST_F(IncludeCrash, AKilledCompactingSaveLeavesTheOldOrTheNewSet) {
         const std::int32_t second = grow ? 3000 : 2;
         include->ValueCountSet(String(u"inc1"), &first);
         include->ValueCountSet(String(u"inc2"), &second);
+        if (grow) {
+            // Grown values are whatever the room held: the whole blocks are written.
+            std::vector<std::int32_t> ints(static_cast<std::size_t>(first));
+            std::vector<double> doubles(static_cast<std::size_t>(second));
+            for (std::size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<std::int32_t>(i);
+            for (std::size_t i = 0; i < doubles.size(); ++i) doubles[i] = 0.5 + i;
+            ints[0] = 1;
+            ints[1] = -2;
+            ints[2] = 3;
+            const DataCache::ValueArrayVq intArray(3, first, ints.data(), false);
+            const DataCache::ValueArrayVq doubleArray(6, second, doubles.data(), false);
+            const std::int32_t zero = 0;
+            include->ValuesWrite(String(u"inc1"), &zero, &intArray);
+            include->ValuesWrite(String(u"inc2"), &zero, &doubleArray);
+        }
         return Save();
     };
     using Clock = std::chrono::steady_clock;
@@ -388,7 +403,21 @@ TEST_F(IncludeCrash, AKilledCompactingSaveLeavesTheOldOrTheNewSet) {
         } else if (now == large) {
             ++sawLarge;
         } else {
-            ADD_FAILURE() << "a mix: " << now.first.size() << " and " << now.second.size();
+            std::string where;
+            for (std::size_t i = 0; i < now.first.size() && i < large.first.size(); ++i) {
+                if (now.first[i] != large.first[i]) {
+                    where += " inc1[" + std::to_string(i) + "]=" + std::to_string(now.first[i]);
+                    break;
+                }
+            }
+            for (std::size_t i = 0; i < now.second.size() && i < large.second.size(); ++i) {
+                if (now.second[i] != large.second[i]) {
+                    where += " inc2[" + std::to_string(i) + "]=" + std::to_string(now.second[i]);
+                    break;
+                }
+            }
+            ADD_FAILURE() << "a mix: " << now.first.size() << " and " << now.second.size() << where
+                          << " outcome " << static_cast<int>(outcome);
         }
         EXPECT_EQ(Values(u"inc3"), kU8);
         include.reset();
