@@ -58,6 +58,10 @@ class FileImp final : public IFile {
     void CompactTakeOver();
     void CompactDrop() noexcept;
     void CompactUndo();
+    // Once prepared (and until the take over): true with the names of the take over's moves,
+    // the member to `aside` and the packed copy `packed` to the member's name.
+    bool CompactMovesGet(std::u16string& member, std::u16string& packed,
+                         std::u16string& aside) const;
     // Hands the held-back ranges to the free-range list; a range it cannot list stays held.
     void FreedRangesCommit() noexcept;
 

@@ -165,6 +165,15 @@ void FileImp::CompactPrepare(std::int16_t threshold) {
     split.stage = 1;
 }
 
+bool FileImp::CompactMovesGet(std::u16string& member, std::u16string& packed,
+                              std::u16string& aside) const {
+    if (split.stage != 1) return false;
+    member.assign(name.Begin(), name.End());
+    packed = split.plan.tempName;
+    aside = split.asideName;
+    return true;
+}
+
 void FileImp::CompactTakeOver() {
     if (split.stage != 1) return;
     const std::u16string member(name.Begin(), name.End());

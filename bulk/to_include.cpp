@@ -19,6 +19,7 @@
 #include "host/error_code_throw.h"
 #include "host/error_value.h"
 #include "host/file_error_throw.h"
+#include "host/set_journal.h"
 #include "host/value_guard.h"
 #include "platform/alloc.h"
 
@@ -533,22 +534,55 @@ void ToInclude::ElementsUpdate(const std::vector<FileElement>& resolved) {
     for (BlockHolder& holder : shadowed) BlockElementUpdate(holder, resolved);
 }
 
+void ToInclude::JournalWrite() {
+    // A journal kept from an undo that failed is replaced; its file is let go first.
+    journal.reset();
+    auto written =
+        std::make_unique<oq::host::SetJournal>(std::u16string(header.CStr(), header.Length()));
+    std::u16string member, packed, aside;
+    for (std::uint32_t i = 0; i < group->MemberCount(); ++i) {
+        if (!group->MemberAt(i)->CompactMovesGet(member, packed, aside)) continue;
+        written->Made(packed);
+        written->Aside(member, aside);
+        written->Moved(packed, member);
+    }
+    if (written->Empty()) return;
+    if (!written->Write()) {
+        throw oq::util::file::Exception(code::kWriteFailed, u"unable to write the save journal!",
+                                        "ToInclude", 560);
+    }
+    journal = std::move(written);
+}
+
+void ToInclude::JournalRemove() noexcept {
+    if (journal == nullptr) return;
+    journal->Remove();
+    journal.reset();
+}
+
 void ToInclude::Commit(std::int16_t threshold) {
     if (readOnly != 0) return;
     Engine([&] {
         const std::vector<FileElement> resolved = FileElementsResolve();
+        if (journal == nullptr) {
+            oq::host::JournalReplay(std::u16string(header.CStr(), header.Length()));
+        }
         try {
             group->CompactPrepare(threshold);
+            JournalWrite();
             group->CompactTakeOver();
             ElementsUpdate(resolved);
             group->Flush();
         } catch (...) {
             // The first error is the one reported; the elements follow whatever the undo
             // restored, also when it could not restore every member.
+            bool undone = true;
             try {
                 group->CompactUndo();
             } catch (...) {
+                undone = false;
             }
+            if (undone) JournalRemove();
             try {
                 ElementsUpdate(resolved);
             } catch (...) {
@@ -561,6 +595,7 @@ void ToInclude::Commit(std::int16_t threshold) {
 void ToInclude::CommitDone() {
     if (readOnly != 0) return;
     group->CompactDrop();
+    JournalRemove();
     group->FreedRangesCommit();
 }
 
@@ -571,6 +606,7 @@ void ToInclude::CommitUndo() {
         std::exception_ptr first;
         try {
             group->CompactUndo();
+            JournalRemove();
         } catch (...) {
             first = std::current_exception();
         }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <xercesc/dom/DOMElement.hpp>
@@ -17,6 +18,10 @@
 #include "bulk/ref_holder.h"
 #include "foundation/string_base.h"
 #include "foundation/text_compare.h"
+
+namespace oq::host {
+class SetJournal;
+}
 
 namespace QRV {
 
@@ -52,7 +57,10 @@ class ToInclude final : public IInclude {
                                           const DataCache::ValueArrayVq* values) override;
     // Packs every due member file and brings every block element up to the packed layout, then
     // puts every member on disk. A failure undoes the packing, writes the elements again from the
-    // old layout and throws: no file of the set has changed.
+    // old layout and throws: no file of the set has changed. Before the first member is moved
+    // the moves are written to the header's crash journal (host/set_journal.h), which
+    // CommitDone or CommitUndo delete once through; a journal left by a process that died in a
+    // save of this header is replayed first.
     void Commit(std::int16_t threshold) override;
     bool DataTypeSupported(const std::int32_t* hostType) override;
     bool HasBinaryData() override;
@@ -124,6 +132,8 @@ class ToInclude final : public IInclude {
     void ReadOnlyRefuse(std::uint32_t line, const char16_t* text) const;
     std::vector<FileElement> FileElementsResolve() const;
     void ElementsUpdate(const std::vector<FileElement>& files);
+    void JournalWrite();
+    void JournalRemove() noexcept;
     void BlockElementUpdate(BlockHolder& holder, const std::vector<FileElement>& files);
 
     oq::rgo::String directory;
@@ -138,6 +148,9 @@ class ToInclude final : public IInclude {
     std::vector<BlockHolder> shadowed;
     // The header path made absolute, for the rule of which urls belong to the set.
     oq::rgo::String header;
+    // The journal of the save under way, from the first move until CommitDone or CommitUndo;
+    // kept when an undo could not bring every member back, for the next open.
+    std::unique_ptr<oq::host::SetJournal> journal;
 };
 
 // Writes the attributes of a block element from its channel's record: valueType (kept as it

@@ -23,6 +23,7 @@
 #include "host/interfaces/model.h"
 #include "host/interfaces/namespace_base.h"
 #include "host/serialize_to_string.h"
+#include "host/set_journal.h"
 #include "host/xml_entity_guard.h"
 #include "host/xml_local_source.h"
 #include "model/model_reader.h"
@@ -169,6 +170,9 @@ String& QRVDocument::FilePathGet(String& path) const {
 
 void QRVDocument::Open(DataCache::IModelVq* model) {
     EntryRun(errorHandler, Mapped::kOpen, [&] {
+        // A save, copy or rename of this set that a crash cut short is finished or undone
+        // before the header is read.
+        oq::host::JournalReplayOf(config->FileNameGet());
         if (config->ModelGivenGet()) {
             const String modelText = config->ModelFileGet();
             if (modelText.IsEmpty()) ErrorCodeThrow(DataCache::cErrFile);

@@ -2,6 +2,7 @@
 
 #include "host/error_value.h"
 #include "host/file_set_list.h"
+#include "host/set_journal.h"
 #include "platform/alloc.h"
 #include "platform/fs.h"
 
@@ -45,6 +46,7 @@ std::uint32_t IFileImp::Release() {
 
 void IFileImp::FileListGet(const String& header, oq::rgo::Vector<String>& files) {
     files.Clear();
+    oq::host::JournalReplayOf(header);
     const fileset::SetList list = fileset::ListRead(header);
     oq::rgo::Vector<String> out(static_cast<std::uint32_t>(list.files.size() + 1));
     out.PushBack(list.header);
@@ -57,6 +59,7 @@ bool IFileImp::WriteAccessCheck(const String& header) {
 }
 
 void IFileImp::Delete(const String& header) {
+    oq::host::JournalReplayOf(header);
     const fileset::SetList list = fileset::ListRead(header);
     fileset::RefusalThrow(list);
     if (!fileset::FilesWritable(list)) {

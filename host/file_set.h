@@ -5,7 +5,9 @@
 // as "<target>~", bulk files are copied to staging files or moved, files already at the new
 // names are moved aside, and the "~" header is renamed over the target header last. Every step
 // is journaled, so that a failure before that rename puts every file back; after it the asides
-// are deleted.
+// are deleted. Before the first move the moves are also written to the target header's crash
+// journal (beside the source header too, for a rename; host/set_journal.h), which every
+// operation here replays first for the headers it is given.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include "host/file_set.h"
 #include "host/file_set_list.h"
 #include "host/replace_all.h"
+#include "host/set_journal.h"
 #include "host/xml_parse.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -372,18 +373,37 @@ void TemporaryHeaderMake(const Plan& plan, const Texts& texts, Journal& journal)
     }
 }
 
-// Moves the file at `path`, when there is one, to a new name beside it.
-void AsideMove(const String& path, bool& failed, Journal& journal) {
+// Moves the file at `path`, when there is one, to `aside` (a fresh name beside it, planned for
+// the crash journal; made now when nothing was there at the plan).
+void AsideMove(const String& path, std::u16string aside, bool& failed, Journal& journal) {
     failed = false;
     oq::platform::PathInfo info;
     if (!oq::platform::PathInfoGet(path.CStr(), info, false)) return;
     std::u16string back = Wide(path);
-    std::u16string aside = TemporaryBeside(path);
+    if (aside.empty()) aside = TemporaryBeside(path);
     if (!oq::platform::FileMove(path.CStr(), aside.c_str())) {
         failed = true;
         return;
     }
     journal.Aside(std::move(aside), std::move(back));
+}
+
+// The aside name a file at `path` gets, recorded in the crash journal; empty when nothing is
+// there.
+std::u16string AsidePlan(const String& path, oq::host::SetJournal& crash) {
+    oq::platform::PathInfo info;
+    if (!oq::platform::PathInfoGet(path.CStr(), info, false)) return {};
+    std::u16string aside = TemporaryBeside(path);
+    crash.Aside(Wide(path), aside);
+    return aside;
+}
+
+// Puts the crash journal on disk before the first move.
+void CrashJournalWrite(oq::host::SetJournal& crash, const Plan& plan) {
+    if (crash.Write()) return;
+    throw ToIntMsgVq("IFileImp", 190, 80)
+        << u"Unable to write the journal of the operation beside '" << plan.targetHeader
+        << u"'. The operation was not performed.";
 }
 
 // The room for every change a plan can make: per entry a staging file, an aside and the placed
@@ -423,6 +443,8 @@ void Commit(const Plan& plan, const Texts& texts, Journal& journal) {
 }  // namespace
 
 void IFileImp::Copy(const String& source, const String& target) {
+    oq::host::JournalReplayOf(source);
+    oq::host::JournalReplayOf(target);
     const Texts texts{true};
     if (!TargetWritable(target)) {
         throw ToIntMsgVq("IFileImp", 112, 80)
@@ -435,6 +457,7 @@ void IFileImp::Copy(const String& source, const String& target) {
     TargetTemporariesRemove(plan);
     std::vector<std::size_t> staging(plan.entries.size());
     Journal journal(ChangesOf(plan));
+    oq::host::SetJournal crash(Wide(plan.targetHeader));
     try {
         TemporaryHeaderMake(plan, texts, journal);
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
@@ -448,11 +471,19 @@ void IFileImp::Copy(const String& source, const String& target) {
             }
         }
         HeaderRewrite(plan, list.folder);
+        crash.Made(Wide(plan.temporary));
+        std::vector<std::u16string> asides(plan.entries.size());
+        for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+            crash.Made(journal.PathAt(staging[i]));
+            asides[i] = AsidePlan(plan.entries[i].to, crash);
+            crash.Moved(journal.PathAt(staging[i]), Wide(plan.entries[i].to));
+        }
+        CrashJournalWrite(crash, plan);
         for (std::size_t i = 0; i < plan.entries.size(); ++i) {
             const Entry& entry = plan.entries[i];
             bool failed = false;
             std::u16string placed = Wide(entry.to);
-            AsideMove(entry.to, failed, journal);
+            AsideMove(entry.to, std::move(asides[i]), failed, journal);
             if (failed ||
                 !oq::platform::FileMove(journal.PathAt(staging[i]).c_str(), entry.to.CStr())) {
                 texts.EntryFailed(entry);
@@ -463,11 +494,15 @@ void IFileImp::Copy(const String& source, const String& target) {
         Commit(plan, texts, journal);
     } catch (...) {
         journal.Undo();
+        crash.Remove();
         throw;
     }
+    crash.Remove();
 }
 
 void IFileImp::Rename(const String& source, const String& target) {
+    oq::host::JournalReplayOf(source);
+    oq::host::JournalReplayOf(target);
     const Texts texts{false};
     const SetList list = fileset::ListRead(source);
     fileset::RefusalThrow(list);
@@ -485,15 +520,28 @@ void IFileImp::Rename(const String& source, const String& target) {
     const bool sameHeader = OneFile(IdentityOf(plan.sourceHeader), IdentityOf(plan.targetHeader)) ||
                             plan.sourceHeader.Compare(plan.targetHeader) == 0;
     Journal journal(ChangesOf(plan));
+    oq::host::SetJournal crash(Wide(plan.targetHeader));
     try {
         TemporaryHeaderMake(plan, texts, journal);
         HeaderRewrite(plan, list.folder);
-        for (const Entry& entry : plan.entries) {
+        if (!sameHeader) crash.AlsoBeside(Wide(plan.sourceHeader));
+        crash.Made(Wide(plan.temporary));
+        std::vector<std::u16string> asides(plan.entries.size() + 1);
+        for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+            const Entry& entry = plan.entries[i];
+            if (entry.skip) continue;
+            asides[i] = AsidePlan(entry.to, crash);
+            crash.Moved(Wide(entry.from), Wide(entry.to));
+        }
+        if (!sameHeader) asides.back() = AsidePlan(plan.sourceHeader, crash);
+        CrashJournalWrite(crash, plan);
+        for (std::size_t i = 0; i < plan.entries.size(); ++i) {
+            const Entry& entry = plan.entries[i];
             if (entry.skip) continue;
             bool failed = false;
             std::u16string now = Wide(entry.to);
             std::u16string back = Wide(entry.from);
-            AsideMove(entry.to, failed, journal);
+            AsideMove(entry.to, std::move(asides[i]), failed, journal);
             if (failed || !oq::platform::FileMove(entry.from.CStr(), entry.to.CStr())) {
                 texts.EntryFailed(entry);
             }
@@ -501,7 +549,7 @@ void IFileImp::Rename(const String& source, const String& target) {
         }
         if (!sameHeader) {
             bool failed = false;
-            AsideMove(plan.sourceHeader, failed, journal);
+            AsideMove(plan.sourceHeader, std::move(asides.back()), failed, journal);
             if (failed) {
                 throw ToIntMsgVq("IFileImp", 183, 80)
                     << u"Unable to delete the original header file '" << plan.sourceHeader << u"'.";
@@ -510,8 +558,10 @@ void IFileImp::Rename(const String& source, const String& target) {
         Commit(plan, texts, journal);
     } catch (...) {
         journal.Undo();
+        crash.Remove();
         throw;
     }
+    crash.Remove();
 }
 
 }  // namespace QRV

@@ -19,6 +19,9 @@ struct FileFaults {
     std::uint32_t deleteFailNth = 0;      // 0: off; counts down to the failing delete
     std::uint32_t flushFailNth = 0;       // 0: off; counts down to the failing flush
     std::uint32_t folderSyncFailNth = 0;  // 0: off; counts down to the failing folder sync
+    std::uint32_t freezeAt = 0;           // 0: off; the change that freezes the disk
+    std::uint32_t changes = 0;  // moves, deletes and replacing moves since the freeze was armed
+    bool frozen = false;
     bool unnamedOff = false;
     bool writeLimited = false;
     std::uint64_t writeLeft = 0;
@@ -50,9 +53,26 @@ bool AccessDeniedInjected(std::uint32_t& nth, std::uint64_t& calls) {
     return true;
 }
 
+// Counts a change (a move, delete or replacing move) while a freeze is armed; true from the
+// change that freezes the disk on.
+bool FreezeCounted() {
+    if (tFaults.frozen) return true;
+    if (tFaults.freezeAt == 0) return false;
+    if (++tFaults.changes >= tFaults.freezeAt) tFaults.frozen = true;
+    return tFaults.frozen;
+}
+
 }  // namespace
 
 namespace fault {
+void FreezeAtChange(std::uint32_t k) {
+    tFaults.freezeAt = k;
+    tFaults.changes = 0;
+    tFaults.frozen = false;
+}
+bool Frozen() {
+    return tFaults.frozen;
+}
 void OpenAccessDeniedNth(std::uint32_t k) {
     tFaults.openDeniedNth = k;
 }
@@ -98,10 +118,19 @@ void UnnamedFilesOff(bool off) {
 namespace detail {
 
 bool OpenFaultInjected() {
+    if (tFaults.frozen) {
+        ++tFaults.calls.opens;
+        errno = EACCES;
+        return true;
+    }
     return AccessDeniedInjected(tFaults.openDeniedNth, tFaults.calls.opens);
 }
 
 std::size_t WriteAllowance(std::size_t count) {
+    if (tFaults.frozen) {
+        errno = ENOSPC;
+        return 0;
+    }
     if (!tFaults.writeLimited || count <= tFaults.writeLeft) return count;
     if (tFaults.writeLeft == 0) errno = ENOSPC;
     return static_cast<std::size_t>(tFaults.writeLeft);
@@ -123,13 +152,34 @@ bool SizeFaultInjected() {
 }
 
 bool MoveFaultInjected() {
+    if (FreezeCounted()) {
+        ++tFaults.calls.moves;
+        errno = EACCES;
+        return true;
+    }
     return AccessDeniedInjected(tFaults.moveFailNth, tFaults.calls.moves);
 }
 bool DeleteFaultInjected() {
+    if (FreezeCounted()) {
+        ++tFaults.calls.deletes;
+        errno = EACCES;
+        return true;
+    }
     return AccessDeniedInjected(tFaults.deleteFailNth, tFaults.calls.deletes);
 }
 
+bool MoveOverFaultInjected() {
+    if (!FreezeCounted()) return false;
+    errno = EACCES;
+    return true;
+}
+
 bool FlushFaultInjected() {
+    if (tFaults.frozen) {
+        ++tFaults.calls.flushes;
+        errno = EIO;
+        return true;
+    }
     return IoErrorInjected(tFaults.flushFailNth, tFaults.calls.flushes);
 }
 bool UnnamedFilesRefused() {
@@ -141,6 +191,11 @@ bool FolderSyncFaultInjected() {
 }
 
 bool TempNameFaultInjected() {
+    if (tFaults.frozen) {
+        ++tFaults.calls.tempNames;
+        errno = EACCES;
+        return true;
+    }
     return AccessDeniedInjected(tFaults.tempNameFailNth, tFaults.calls.tempNames);
 }
 

@@ -20,6 +20,9 @@ bool TempNameFaultInjected();
 bool CloseFaultInjected();
 // True when this move must fail as access denied (errno EACCES is set).
 bool MoveFaultInjected();
+// True when this replacing move (FileMoveOver) must fail as access denied (errno EACCES is
+// set): only while a freeze is armed.
+bool MoveOverFaultInjected();
 // True when this delete must fail as access denied (errno EACCES is set).
 bool DeleteFaultInjected();
 // True when this folder sync must fail with an I/O error (errno EIO is set).

@@ -8,8 +8,8 @@ namespace oq::platform {
 
 struct PathInfo {
     bool isDirectory = false;
-    bool isLink = false;    // only from PathInfoGet with followLinks false
-    bool readOnly = false;  // POSIX: the owner-write bit is clear
+    bool isLink = false;     // only from PathInfoGet with followLinks false
+    bool readOnly = false;   // POSIX: the owner-write bit is clear
     bool isSpecial = false;  // neither file nor folder: a FIFO, socket or device (POSIX)
     std::uint64_t size = 0;
 };
@@ -48,10 +48,10 @@ int CrtMkdir(const char16_t* path);
 int CrtRmdir(const char16_t* path);
 
 // The C runtime's numbered files (_wopen; POSIX opens without blocking and refuses what is no
-// file or folder, a FIFO, socket or device, with EACCES, _read, _write, _commit, _chsize_s, _close). Flags are
-// MSVC's _O_ values below; mode is _S_IREAD | _S_IWRITE style (POSIX creates with 0666 under
-// the umask). Every call returns -1 with errno set on failure. CrtWrite loops over short writes
-// and fails when it cannot complete.
+// file or folder, a FIFO, socket or device, with EACCES, _read, _write, _commit, _chsize_s,
+// _close). Flags are MSVC's _O_ values below; mode is _S_IREAD | _S_IWRITE style (POSIX creates
+// with 0666 under the umask). Every call returns -1 with errno set on failure. CrtWrite loops over
+// short writes and fails when it cannot complete.
 enum : int {
     kCrtRdOnly = 0x0000,
     kCrtWrOnly = 0x0001,
@@ -92,6 +92,11 @@ void FlushFailNth(std::uint32_t k);
 void MoveFailNth(std::uint32_t k);
 // The k-th FileDelete from now fails with access denied (5), deleting nothing.
 void DeleteFailNth(std::uint32_t k);
+// A crash as the disk sees it: the k-th change from now (a FileMove, FileDelete or FileMoveOver)
+// and every change, open, temporary, write and flush after it fail, until FileReset. Frozen
+// tells whether the freeze was reached.
+void FreezeAtChange(std::uint32_t k);
+bool Frozen();
 // The k-th folder sync from now (FolderSync of platform/file.h) fails with an I/O error.
 void FolderSyncFailNth(std::uint32_t k);
 // While on, FileCreateUnnamed answers as a system without unnamed files (50), so that the named

@@ -19,10 +19,15 @@ using oq::host::testing::HeaderText;
 using oq::testing::Seam;
 using Files = std::map<std::string, std::string>;
 
-// A file made under a temporary name: an aside whose final delete was the failed call.
+// A file made under a temporary name: an aside whose final delete was the failed call, or the
+// crash journal, which the next operation on the set replays and deletes.
 bool IsTemporary(const std::string& name) {
     const std::string base = name.substr(name.find_last_of('/') + 1);
-    return base.size() > 5 && base[0] == '.' && base.compare(base.size() - 4, 4, ".tmp") == 0;
+    const auto endsWith = [&base](const std::string& tail) {
+        return base.size() > tail.size() + 1 &&
+               base.compare(base.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return base[0] == '.' && (endsWith(".tmp") || endsWith(".journal"));
 }
 
 Files WithoutTemporaries(Files content) {

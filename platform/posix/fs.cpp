@@ -111,7 +111,8 @@ bool PathInfoGet(const char16_t* path, PathInfo& info, bool followLinks) {
     info.isDirectory = S_ISDIR(status.st_mode);
     info.isLink = S_ISLNK(status.st_mode);
     info.readOnly = IsReadOnly(status);
-    info.isSpecial = !S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
+    info.isSpecial =
+        !S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
     info.size = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
@@ -173,6 +174,7 @@ bool FileMoveOver(FileHandle file, const char16_t* from, const char16_t* to) {
     std::string nativeFrom;
     std::string nativeTo;
     bool moved = NativePath(from, nativeFrom) && NativePath(to, nativeTo);
+    if (moved && detail::MoveOverFaultInjected()) moved = FailAccessDenied();
     if (moved) {
         struct stat open;
         struct stat named;

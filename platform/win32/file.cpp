@@ -248,7 +248,7 @@ bool FilePermissionsSet(FileHandle, const char16_t* path, const FilePermissions&
 bool FileMoveOver(FileHandle file, const char16_t* from, const char16_t* to) {
     // Windows moves no file that an unshared handle holds: the handle goes first.
     CloseHandle(Native(file));
-    if (IsReadOnlyFile(to)) return Fail(ERROR_ACCESS_DENIED);
+    if (detail::MoveOverFaultInjected() || IsReadOnlyFile(to)) return Fail(ERROR_ACCESS_DENIED);
     return MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -494,3 +494,76 @@ TEST_F(SaveTest, AnOpenThatFailsChangesNothingAndLeavesAnObjectThatOnlyReopens) 
 }
 
 }  // namespace
+
+// The disk stops taking changes at every change of a save in turn (the journal, the member
+// moves, the header's rename, the deletes) and the plugin object goes without its cleanup: the
+// next open finishes or undoes the save through the journal, and the set reads back whole, as
+// it was (the old header over bulk bytes it still finds where it left them) or as saved.
+TEST_F(SaveTest, ASaveCutAtEveryChangeOpensAsTheOldOrTheNewSet) {
+    const auto names = [](const std::map<std::string, std::string>& content) {
+        std::vector<std::string> kept;
+        for (const auto& [name, bytes] : content) {
+            const std::string base = name.substr(name.find_last_of('/') + 1);
+            const bool temporary =
+                base[0] == '~' || (base.size() > 5 && base[0] == '.' &&
+                                   base.compare(base.size() - 4, 4, ".tmp") == 0);
+            if (!temporary) kept.push_back(name);
+        }
+        return kept;
+    };
+    CreateSet();
+    const std::string oldHeader = Content().at("set.qrv");
+    {
+        Open open(Header());
+        ASSERT_EQ(open.opened.first, 0u) << open.opened.second;
+        Change(open);
+        ASSERT_EQ(Outcome([&] { open.plugin->FileSave(); }).first, 0u);
+    }
+    const auto after = Content();
+    ASSERT_NE(after.at("set.qrv"), oldHeader);
+    int back = 0;
+    int forward = 0;
+    for (std::uint32_t k = 1;; ++k) {
+        SCOPED_TRACE("crash at change " + std::to_string(k));
+        CreateSet();
+        bool crashed = false;
+        {
+            Open open(Header());
+            ASSERT_EQ(open.opened.first, 0u) << open.opened.second;
+            Change(open);
+            oq::platform::fault::FreezeAtChange(k);
+            Outcome([&] { open.plugin->FileSave(); });
+            open.Close();
+            crashed = oq::platform::fault::Frozen();
+            oq::platform::fault::FileReset();
+        }
+        if (!crashed) {
+            EXPECT_GT(k, 6u) << "the journal, two member moves, the header's rename, deletes";
+            break;
+        }
+        ASSERT_LT(k, 400u);
+        {
+            Open open(Header());
+            ASSERT_EQ(open.opened.first, 0u) << open.opened.second;
+        }
+        const auto now = Content();
+        EXPECT_EQ(names(now), names(after));
+        if (now.at("set.qrv") == after.at("set.qrv")) {
+            ++forward;
+            ChangedCheck();
+        } else {
+            EXPECT_EQ(now.at("set.qrv"), oldHeader);
+            ++back;
+            Open open(Header());
+            EXPECT_EQ(open.Read(1, u"samples"), Samples(8, 0));
+            EXPECT_EQ(open.Read(2, u"samples"), Samples(8, 10));
+            EXPECT_EQ(open.Read(3, u"samples"), Samples(8, 20));
+            EXPECT_EQ(open.Read(1, u"other"), Samples(4, 99));
+            EXPECT_EQ(open.Read(3, u"other"), std::vector<double>{});
+            EXPECT_EQ(open.Read(2, u"counts"), (std::vector<double>{1, 2, 3}));
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(back, 2);
+    EXPECT_GT(forward, 0);
+}
