@@ -140,7 +140,7 @@ TEST_F(CrashTest, KilledHeaderSavesLeaveTheOldOrTheNewSet) {
 // the header is replaced; a kill between those moves and the header's rename leaves the old
 // header over the packed member file. The include layer's Commit needs the journal of its moves
 // (written and flushed before the first, replayed by the next open or save) to close it.
-TEST_F(CrashTest, DISABLED_KilledCompactingSavesLeaveTheOldOrTheNewSet) {
+TEST_F(CrashTest, KilledCompactingSavesLeaveTheOldOrTheNewSet) {
     SaveKilled("compact");
 }
 
@@ -148,7 +148,7 @@ TEST_F(CrashTest, DISABLED_KilledCompactingSavesLeaveTheOldOrTheNewSet) {
 // Open: the copy moves the target's old files aside and the new ones to their names; a kill
 // between those moves leaves a header whose bulk file is aside (seen as "Unable to open
 // copy.qrx"). The file-set interface needs the same journal of its moves to close it.
-TEST_F(CrashTest, DISABLED_KilledCopiesLeaveTheOldOrTheNewTarget) {
+TEST_F(CrashTest, KilledCopiesLeaveTheOldOrTheNewTarget) {
     crash::Create(library, &stored.host, Wide("set.qrv"), 1);
     crash::Create(library, &stored.host, Wide("copy.qrv"), 0);
     const microseconds duration = Duration({"copy", dir.Path().string()});
@@ -189,7 +189,7 @@ TEST_F(CrashTest, DISABLED_KilledCopiesLeaveTheOldOrTheNewTarget) {
 // Rename: the set is complete under one of the two names.
 // Open: a kill between the moves of a rename leaves the old header without its bulk file, or
 // neither header under its name; the journal of the file-set interface's moves closes it.
-TEST_F(CrashTest, DISABLED_KilledRenamesLeaveTheSetUnderOneName) {
+TEST_F(CrashTest, KilledRenamesLeaveTheSetUnderOneName) {
     crash::Create(library, &stored.host, Wide("a.qrv"), 7);
     const microseconds duration = Duration({"rename", Narrow("a.qrv"), Narrow("b.qrv")});
     std::mt19937 random(kSeed + 1);
