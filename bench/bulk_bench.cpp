@@ -115,6 +115,16 @@ void EngineWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 
+// Whether the read gave the values written; a benchmark that read others stops with `error`.
+bool ReadChecked(benchmark::State& state, int kind, const char* error) {
+    if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
+        state.SkipWithError(error);
+        return false;
+    }
+    benchmark::DoNotOptimize(Shared().target.data());
+    return true;
+}
+
 void EngineRead(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool cold = state.range(1) != 0;
@@ -135,11 +145,7 @@ void EngineRead(benchmark::State& state) {
         channel->ValuesRead(Code(kind), &from, &record.count, &read, Shared().target.data());
         group->Release();
         state.SetIterationTime(Seconds(start));
-        if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
-            state.SkipWithError("the engine read other values");
-            break;
-        }
-        benchmark::DoNotOptimize(Shared().target.data());
+        if (!ReadChecked(state, kind, "the engine read other values")) break;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
@@ -185,11 +191,7 @@ void RawRead(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         RawReadInto(path, Shared().target.data(), kBytes);
         state.SetIterationTime(Seconds(start));
-        if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
-            state.SkipWithError("raw read other values");
-            break;
-        }
-        benchmark::DoNotOptimize(Shared().target.data());
+        if (!ReadChecked(state, kind, "raw read other values")) break;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }

@@ -54,26 +54,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // run.
     void TimeRatio(const std::string& name, const std::string& measured,
                    const std::string& baseline, int digits = 2) const {
-        const Result* m = Find(measured);
-        const Result* b = Find(baseline);
-        if (m == nullptr || b == nullptr || b->real <= 0) return;
-        Print(name, m->real / b->real, m->real, b->real, digits);
+        Ratio(name, measured, baseline, digits, false);
     }
     // The same with X the throughput of `measured` over that of `baseline` (baseline time over
     // measured time).
     void SpeedRatio(const std::string& name, const std::string& measured,
                     const std::string& baseline, int digits = 2) const {
-        const Result* m = Find(measured);
-        const Result* b = Find(baseline);
-        if (m == nullptr || b == nullptr || m->real <= 0) return;
-        Print(name, b->real / m->real, m->real, b->real, digits);
+        Ratio(name, measured, baseline, digits, true);
     }
 
   private:
-    static void Print(const std::string& name, double ratio, double measured, double baseline,
-                      int digits) {
-        std::printf("ratio %s = %.*f (%.*f ms against %.*f ms)\n", name.c_str(), digits, ratio,
-                    digits - 1, measured, digits - 1, baseline);
+    void Ratio(const std::string& name, const std::string& measured, const std::string& baseline,
+               int digits, bool speed) const {
+        const Result* m = Find(measured);
+        const Result* b = Find(baseline);
+        if (m == nullptr || b == nullptr) return;
+        const double over = speed ? b->real : m->real;
+        const double under = speed ? m->real : b->real;
+        if (under <= 0) return;
+        std::printf("ratio %s = %.*f (%.*f ms against %.*f ms)\n", name.c_str(), digits,
+                    over / under, digits - 1, m->real, digits - 1, b->real);
     }
 
     std::map<std::string, Result> results;
