@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "bulk/data_type.h"
 #include "bulk/file_group.h"
 #include "foundation/string_base.h"
@@ -114,6 +115,16 @@ void EngineWrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 
+// Whether the read gave the values written; a benchmark that read others stops with `error`.
+bool ReadChecked(benchmark::State& state, int kind, const char* error) {
+    if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
+        state.SkipWithError(error);
+        return false;
+    }
+    benchmark::DoNotOptimize(Shared().target.data());
+    return true;
+}
+
 void EngineRead(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool cold = state.range(1) != 0;
@@ -134,11 +145,7 @@ void EngineRead(benchmark::State& state) {
         channel->ValuesRead(Code(kind), &from, &record.count, &read, Shared().target.data());
         group->Release();
         state.SetIterationTime(Seconds(start));
-        if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
-            state.SkipWithError("the engine read other values");
-            break;
-        }
-        benchmark::DoNotOptimize(Shared().target.data());
+        if (!ReadChecked(state, kind, "the engine read other values")) break;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
@@ -184,11 +191,7 @@ void RawRead(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         RawReadInto(path, Shared().target.data(), kBytes);
         state.SetIterationTime(Seconds(start));
-        if (std::memcmp(Shared().target.data(), Source(kind), kBytes) != 0) {
-            state.SkipWithError("raw read other values");
-            break;
-        }
-        benchmark::DoNotOptimize(Shared().target.data());
+        if (!ReadChecked(state, kind, "raw read other values")) break;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
@@ -375,61 +378,36 @@ OQ_BULK_BENCH(EngineStrided)->Arg(1)->Arg(2);
 OQ_BULK_BENCH(RawStrided)->Arg(1)->Arg(2);
 OQ_BULK_BENCH(Hdf5Strided)->Arg(1)->Arg(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // engine throughput / baseline throughput = baseline time / engine time.
-    void Ratio(const std::string& name, const std::string& engine, const std::string& base) const {
-        const auto e = times.find(engine);
-        const auto b = times.find(base);
-        if (e == times.end() || b == times.end() || e->second <= 0) return;
-        std::printf("ratio %s = %.2f (%.1f ms against %.1f ms)\n", name.c_str(),
-                    b->second / e->second, e->second, b->second);
-    }
-    void PrintRatios() const {
-        // The console's colour reset goes on a line of its own, so that each ratio starts a line.
-        std::printf("\n");
-        for (const auto& [kind, t] : {std::pair{"f64", "0"}, std::pair{"i32", "1"}}) {
-            const std::string k = t;
-            const std::string s = kind;
-            Ratio("write_" + s + "_vs_raw", "EngineWrite/" + k, "RawWrite/" + k);
-            Ratio("write_" + s + "_vs_hdf5", "EngineWrite/" + k, "Hdf5Write/" + k);
-            for (const auto& [temp, flag] : {std::pair{"cold", "1"}, std::pair{"warm", "0"}}) {
-                const std::string a = k + "/" + flag;
-                const std::string w = temp;
-                Ratio("read_" + s + "_" + w + "_vs_raw", "EngineRead/" + a, "RawRead/" + a);
-                Ratio("read_" + s + "_" + w + "_vs_hdf5", "EngineRead/" + a, "Hdf5Read/" + a);
-            }
-        }
-        for (const char* k : {"1", "2"}) {
-            const std::string a = k;
-            Ratio("strided_k" + a + "_vs_raw_gather", "EngineStrided/" + a, "RawStrided/" + a);
-            Ratio("strided_k" + a + "_vs_hdf5_hyperslab", "EngineStrided/" + a, "Hdf5Strided/" + a);
+void PrintRatios(const oq::bench::RatioReporter& reporter) {
+    // The console's colour reset goes on a line of its own, so that each ratio starts a line.
+    std::printf("\n");
+    for (const auto& [kind, t] : {std::pair{"f64", "0"}, std::pair{"i32", "1"}}) {
+        const std::string k = t;
+        const std::string s = kind;
+        reporter.SpeedRatio("write_" + s + "_vs_raw", "EngineWrite/" + k, "RawWrite/" + k);
+        reporter.SpeedRatio("write_" + s + "_vs_hdf5", "EngineWrite/" + k, "Hdf5Write/" + k);
+        for (const auto& [temp, flag] : {std::pair{"cold", "1"}, std::pair{"warm", "0"}}) {
+            const std::string a = k + "/" + flag;
+            const std::string w = temp;
+            reporter.SpeedRatio("read_" + s + "_" + w + "_vs_raw", "EngineRead/" + a,
+                                "RawRead/" + a);
+            reporter.SpeedRatio("read_" + s + "_" + w + "_vs_hdf5", "EngineRead/" + a,
+                                "Hdf5Read/" + a);
         }
     }
-
-  private:
-    std::map<std::string, double> times;
-};
+    for (const char* k : {"1", "2"}) {
+        const std::string a = k;
+        reporter.SpeedRatio("strided_k" + a + "_vs_raw_gather", "EngineStrided/" + a,
+                            "RawStrided/" + a);
+        reporter.SpeedRatio("strided_k" + a + "_vs_hdf5_hyperslab", "EngineStrided/" + a,
+                            "Hdf5Strided/" + a);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaving by default; a flag given on the command line comes later and wins.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(argc, argv)) return 1;
     Data& data = Shared();
     // In the build tree, never on a tmpfs, where eviction does nothing.
     data.folder = fs::current_path() / ("bulk-bench-" + std::to_string(std::random_device()()));
@@ -445,9 +423,9 @@ int main(int argc, char** argv) {
     Hdf5TableMake();
     FilesMake();
     {
-        RatioReporter reporter;
+        oq::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatios();
+        PrintRatios(reporter);
     }
     std::error_code ignored;
     fs::remove_all(data.folder, ignored);

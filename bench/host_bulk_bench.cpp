@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "foundation/string_base.h"
 #include "host/error_value.h"
 #include "host/interfaces/exports.h"
@@ -358,41 +359,19 @@ OQ_HOST_BULK_BENCH(PluginReadBench)->Arg(1)->Arg(0);
 OQ_HOST_BULK_BENCH(RawRead)->Arg(1)->Arg(0);
 OQ_HOST_BULK_BENCH(Hdf5Read)->Arg(1)->Arg(0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                std::string name = run.run_name.function_name;
-                if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-                times[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const oq::bench::RatioReporter& reporter) {
+    std::printf("\n");
+    reporter.SpeedRatio("host_write_f64_vs_raw", "PluginWriteBench", "RawWrite");
+    reporter.SpeedRatio("host_write_f64_vs_hdf5", "PluginWriteBench", "Hdf5Write");
+    for (const auto& [temperature, flag] : {std::pair{"cold", "1"}, std::pair{"warm", "0"}}) {
+        const std::string t = temperature;
+        const std::string f = flag;
+        reporter.SpeedRatio("host_read_f64_" + t + "_vs_raw", "PluginReadBench/" + f,
+                            "RawRead/" + f);
+        reporter.SpeedRatio("host_read_f64_" + t + "_vs_hdf5", "PluginReadBench/" + f,
+                            "Hdf5Read/" + f);
     }
-    // plugin throughput / baseline throughput = baseline time / plugin time.
-    void Ratio(const std::string& name, const std::string& plugin, const std::string& base) const {
-        const auto p = times.find(plugin);
-        const auto b = times.find(base);
-        if (p == times.end() || b == times.end() || p->second <= 0) return;
-        std::printf("ratio %s = %.2f (%.1f ms against %.1f ms)\n", name.c_str(),
-                    b->second / p->second, p->second, b->second);
-    }
-    void PrintRatios() const {
-        std::printf("\n");
-        Ratio("host_write_f64_vs_raw", "PluginWriteBench", "RawWrite");
-        Ratio("host_write_f64_vs_hdf5", "PluginWriteBench", "Hdf5Write");
-        for (const auto& [temperature, flag] : {std::pair{"cold", "1"}, std::pair{"warm", "0"}}) {
-            const std::string t = temperature;
-            const std::string f = flag;
-            Ratio("host_read_f64_" + t + "_vs_raw", "PluginReadBench/" + f, "RawRead/" + f);
-            Ratio("host_read_f64_" + t + "_vs_hdf5", "PluginReadBench/" + f, "Hdf5Read/" + f);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times;
-};
+}
 
 }  // namespace
 
@@ -433,9 +412,9 @@ int main(int argc, char** argv) {
     std::printf("%llu f64 values (%.0f MB) in %s\n", static_cast<unsigned long long>(data.count),
                 static_cast<double>(data.Bytes()) / 1e6, data.folder.c_str());
     {
-        RatioReporter reporter;
+        oq::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.PrintRatios();
+        PrintRatios(reporter);
     }
     std::error_code ignored;
     fs::remove_all(data.folder, ignored);

@@ -20,6 +20,7 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "bulk/to_include.h"
 #include "foundation/string_base.h"
 #include "host/dom_helper.h"
@@ -182,37 +183,10 @@ OQ_BENCH(IncludeCreate);
 OQ_BENCH(SaveBaseline);
 OQ_BENCH(IncludeCommit);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratio(const char* name, const char* measured, const char* baseline) const {
-        const auto m = times.find(measured);
-        const auto b = times.find(baseline);
-        if (m == times.end() || b == times.end() || b->second <= 0) return;
-        std::printf("ratio %s = %.3f (%.2f ms against %.2f ms)\n", name, m->second / b->second,
-                    m->second, b->second);
-    }
-
-  private:
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(argc, argv)) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     {
         testhost::testing::StoredHost stored;
@@ -221,11 +195,11 @@ int main(int argc, char** argv) {
                        ("oq-include-bench-" + std::to_string(std::random_device()()));
         fs::create_directories(setup.folder);
         Make(setup);
-        RatioReporter reporter;
+        oq::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.Ratio("ValuesRead/FileRead", "IncludeRead", "FileReadBaseline");
-        reporter.Ratio("Create/Parse", "IncludeCreate", "ParseBaseline");
-        reporter.Ratio("Commit/SaveWrite", "IncludeCommit", "SaveBaseline");
+        reporter.TimeRatio("ValuesRead/FileRead", "IncludeRead", "FileReadBaseline", 3);
+        reporter.TimeRatio("Create/Parse", "IncludeCreate", "ParseBaseline", 3);
+        reporter.TimeRatio("Commit/SaveWrite", "IncludeCommit", "SaveBaseline", 3);
         std::error_code ignored;
         fs::remove_all(setup.folder, ignored);
         setup = Setup{};

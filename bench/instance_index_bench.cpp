@@ -337,17 +337,10 @@ void PrintRatios(const oq::bench::RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaving by default; a flag given on the command line comes later and wins.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char repetitions[] = "--benchmark_repetitions=5";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, aggregates);
-    args.insert(args.begin() + 1, repetitions);
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(
+            argc, argv, {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"})) {
+        return 1;
+    }
     xercesc::XMLPlatformUtils::Initialize();
     {
         Setup& setup = Shared();

@@ -146,12 +146,7 @@ void Ratio(const oq::bench::RatioReporter& reporter, const char* name, const cha
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(argc, argv)) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     Setup& setup = Shared();
     setup.host = std::make_unique<testhost::Host>();

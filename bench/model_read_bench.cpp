@@ -27,6 +27,7 @@
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "bench/ratio_reporter.h"
 #include "foundation/file_replace.h"
 #include "foundation/string_base.h"
 #include "host/interfaces/namespace_base.h"
@@ -215,58 +216,15 @@ void ParseAndCommit(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BareParse)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(ModelRead)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(Schema)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(ParseAndCommit)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratio(const char* name, const char* over, const char* under) const {
-        const auto a = times.find(over);
-        const auto b = times.find(under);
-        if (a == times.end() || b == times.end() || b->second <= 0) return;
-        std::printf("ratio %s = %.2f (%.1f ms against %.1f ms)\n", name, a->second / b->second,
-                    a->second, b->second);
-    }
-
-  private:
-    std::map<std::string, double> times;
-};
+BENCHMARK(BareParse)->Apply(oq::bench::NineRunMedians);
+BENCHMARK(ModelRead)->Apply(oq::bench::NineRunMedians);
+BENCHMARK(Schema)->Apply(oq::bench::NineRunMedians);
+BENCHMARK(ParseAndCommit)->Apply(oq::bench::NineRunMedians);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(argc, argv)) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     Setup& setup = Shared();
     setup.folder = fs::temp_directory_path() /
@@ -291,11 +249,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(setup.modelFile)) / 1e6,
                 static_cast<double>(setup.schemaSize) / 1e6);
     {
-        RatioReporter reporter;
+        oq::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.Ratio("read/parse", "ModelRead", "BareParse");
-        reporter.Ratio("schema/parse+commit", "Schema", "ParseAndCommit");
-        reporter.Ratio("schema/parse", "Schema", "BareParse");
+        reporter.TimeRatio("read/parse", "ModelRead", "BareParse");
+        reporter.TimeRatio("schema/parse+commit", "Schema", "ParseAndCommit");
+        reporter.TimeRatio("schema/parse", "Schema", "BareParse");
     }
     setup.model.reset();
     std::error_code ignored;

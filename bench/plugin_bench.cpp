@@ -279,25 +279,11 @@ int PeakRun(const std::string& kind, const fs::path& header) {
     return result;
 }
 
-void PrintRatio(const oq::bench::RatioReporter& reporter, const char* name, const char* a,
-                const char* b) {
-    const auto* x = reporter.Find(a);
-    const auto* y = reporter.Find(b);
-    if (x == nullptr || y == nullptr || y->real <= 0) return;
-    std::printf("ratio %s = %.2f (%.1f ms against %.1f ms)\n", name, x->real / y->real, x->real,
-                y->real);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--peak") return PeakRun(argv[2], argv[3]);
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(argc, argv)) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     {
         testhost::testing::StoredHost stored;
@@ -316,9 +302,9 @@ int main(int argc, char** argv) {
         Register("SerializerOnly", SerializerOnly);
         oq::bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        PrintRatio(reporter, "Open/XercesParse", "PluginOpen", "XercesParse");
-        PrintRatio(reporter, "Save/SerializerWithFsync", "PluginSave", "SerializerDurable");
-        PrintRatio(reporter, "Save/SerializerWithoutFsync", "PluginSave", "SerializerOnly");
+        reporter.TimeRatio("Open/XercesParse", "PluginOpen", "XercesParse");
+        reporter.TimeRatio("Save/SerializerWithFsync", "PluginSave", "SerializerDurable");
+        reporter.TimeRatio("Save/SerializerWithoutFsync", "PluginSave", "SerializerOnly");
 
         const std::uint64_t pluginPeak = PeakAdded("plugin", setup.header);
         const std::uint64_t xercesPeak = PeakAdded("xerces", setup.header);

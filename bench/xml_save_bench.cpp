@@ -131,21 +131,9 @@ void OqSave(benchmark::State& state) {
 
 // The ratio uses the median of nine runs of each, the runs of both interleaved in random order
 // (see main), as the machine may be shared.
-BENCHMARK(XercesLocalTarget)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(XercesLocalTargetFsync)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(OqSave)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(XercesLocalTarget)->Apply(oq::bench::NineRunMedians);
+BENCHMARK(XercesLocalTargetFsync)->Apply(oq::bench::NineRunMedians);
+BENCHMARK(OqSave)->Apply(oq::bench::NineRunMedians);
 
 // The writer against the library, from the medians' times per save: against Xerces' own
 // serializer, and against that serializer made durable (an fsync of the file and its folder).
@@ -167,13 +155,7 @@ void PrintRatio(const oq::bench::RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaving by default; a flag given on the command line comes later and wins.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!oq::bench::InitializeInterleaved(argc, argv)) return 1;
     xercesc::XMLPlatformUtils::Initialize();
     Setup& setup = Shared();
     const char* base = std::getenv("OQ_BENCH_DIR");

@@ -216,12 +216,17 @@ std::uint32_t ValueListReader::TokenCount() const noexcept {
     return count;
 }
 
-std::int32_t ValueListReader::Int32Next() {
+template <auto Parse>
+auto ValueListReader::TokenNext() {
     const char16_t* end = cursor;
-    const std::int32_t value = oq::util::conv::Int32TokenParse(cursor, end);
+    const auto value = Parse(cursor, end);
     cursor = end;
     TokenRestSkip();
     return value;
+}
+
+std::int32_t ValueListReader::Int32Next() {
+    return TokenNext<&oq::util::conv::Int32TokenParse>();
 }
 
 bool ValueListReader::ValueRead(std::uint8_t& value) {
@@ -256,37 +261,25 @@ bool ValueListReader::ValueRead(std::int32_t& value) {
 
 bool ValueListReader::ValueRead(std::uint32_t& value) {
     if (*cursor == 0) return false;
-    const char16_t* end = cursor;
-    value = static_cast<std::uint32_t>(oq::util::conv::Int64TokenParse(cursor, end));
-    cursor = end;
-    TokenRestSkip();
+    value = static_cast<std::uint32_t>(TokenNext<&oq::util::conv::Int64TokenParse>());
     return true;
 }
 
 bool ValueListReader::ValueRead(std::int64_t& value) {
     if (*cursor == 0) return false;
-    const char16_t* end = cursor;
-    value = oq::util::conv::Int64TokenParse(cursor, end);
-    cursor = end;
-    TokenRestSkip();
+    value = TokenNext<&oq::util::conv::Int64TokenParse>();
     return true;
 }
 
 bool ValueListReader::ValueRead(std::uint64_t& value) {
     if (*cursor == 0) return false;
-    const char16_t* end = cursor;
-    value = oq::util::conv::UInt64TokenParse(cursor, end);
-    cursor = end;
-    TokenRestSkip();
+    value = TokenNext<&oq::util::conv::UInt64TokenParse>();
     return true;
 }
 
 bool ValueListReader::ValueRead(double& value) {
     if (*cursor == 0) return false;
-    const char16_t* end = cursor;
-    value = oq::util::conv::Float64TokenParse(cursor, end);
-    cursor = end;
-    TokenRestSkip();
+    value = TokenNext<&oq::util::conv::Float64TokenParse>();
     return true;
 }
 

@@ -94,6 +94,10 @@ class ValueListReader {
     void TokenRestSkip() noexcept;
     // One reference step; the id read, or false when the list ends here.
     bool ReferenceStep(std::int32_t& id);
+    // The number token at the cursor, converted by `Parse`; the cursor moves past the token and
+    // the blanks after it.
+    template <auto Parse>
+    auto TokenNext();
     // The number token conversion of the integer members: low bits of Int32Parse.
     std::int32_t Int32Next();
     // The values from the cursor on, for types other than 9.

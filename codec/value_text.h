@@ -42,58 +42,57 @@ inline char16_t DigitChar(std::uint32_t digit) noexcept {
     return static_cast<char16_t>(u'0' + digit);
 }
 
-// An output sink over a wide string: units gather in a small chunk that is appended when full.
-class StringSink {
+// The chunk of an output sink: units gather in it and go on, by the sink's Flush (which empties
+// the chunk), whenever the next do not fit.
+template <class Sink, class UnitType, std::uint32_t kSize>
+class ChunkedSink {
   public:
-    using Unit = char16_t;
-    explicit StringSink(oq::rgo::String& out) : out_(out) {}
-    StringSink(const StringSink&) = delete;
-    StringSink& operator=(const StringSink&) = delete;
+    using Unit = UnitType;
+    ChunkedSink(const ChunkedSink&) = delete;
+    ChunkedSink& operator=(const ChunkedSink&) = delete;
 
     // Room for n units (n <= kChunk) at the returned place; Advance tells how many were used.
     Unit* Room(std::uint32_t n) {
-        if (kChunk - used_ < n) Flush();
+        if (kChunk - used_ < n) static_cast<Sink&>(*this).Flush();
         return chunk_ + used_;
     }
     void Advance(std::uint32_t n) noexcept { used_ += n; }
     void Put(Unit unit) {
-        if (used_ == kChunk) Flush();
+        if (used_ == kChunk) static_cast<Sink&>(*this).Flush();
         chunk_[used_++] = unit;
     }
-    // Appends what is left in the chunk.
-    void Finish() { Flush(); }
+    // Passes on what is left in the chunk.
+    void Finish() { static_cast<Sink&>(*this).Flush(); }
+
+  protected:
+    ChunkedSink() = default;
+    ~ChunkedSink() = default;
+
+    static constexpr std::uint32_t kChunk = kSize;
+    Unit chunk_[kChunk];
+    std::uint32_t used_ = 0;
+};
+
+// An output sink over a wide string: units gather in a small chunk that is appended when full.
+class StringSink : public ChunkedSink<StringSink, char16_t, 2048> {
+  public:
+    explicit StringSink(oq::rgo::String& out) : out_(out) {}
 
   private:
-    static constexpr std::uint32_t kChunk = 2048;
+    friend ChunkedSink;
     void Flush() {
         out_.Append(chunk_, used_);
         used_ = 0;
     }
-    Unit chunk_[kChunk];
-    std::uint32_t used_ = 0;
     oq::rgo::String& out_;
 };
 
 // An output sink over an open file: a 64 KiB narrow chunk written whenever it is full. Every
 // unit is ASCII, so one byte holds one unit. A failed or short write marks the sink failed; what
 // follows is dropped.
-class FileChunkSink {
+class FileChunkSink : public ChunkedSink<FileChunkSink, char, 64 * 1024> {
   public:
-    using Unit = char;
     explicit FileChunkSink(oq::platform::FileHandle file) noexcept : file_(file) {}
-    FileChunkSink(const FileChunkSink&) = delete;
-    FileChunkSink& operator=(const FileChunkSink&) = delete;
-
-    Unit* Room(std::uint32_t n) {
-        if (kChunk - used_ < n) Flush();
-        return chunk_ + used_;
-    }
-    void Advance(std::uint32_t n) noexcept { used_ += n; }
-    void Put(Unit unit) {
-        if (used_ == kChunk) Flush();
-        chunk_[used_++] = unit;
-    }
-    void Finish() { Flush(); }
 
     // Drops the rest: a unit that one byte cannot hold.
     void Fail() noexcept { failed_ = true; }
@@ -102,11 +101,9 @@ class FileChunkSink {
     std::uint32_t UnitsGet() const noexcept { return units_.Value(); }
 
   private:
-    static constexpr std::uint32_t kChunk = 64 * 1024;
+    friend ChunkedSink;
     void Flush();
     oq::platform::FileHandle file_;
-    Unit chunk_[kChunk];
-    std::uint32_t used_ = 0;
     oq::rgo::SafeInteger<std::uint32_t> units_;
     bool failed_ = false;
 };

@@ -45,12 +45,7 @@ void IncludeTreeReader::IncludeParse(const String& uri) {
     resolver.Get()->PathResolve(uri, String(u".xml"), resolved);
     const String file = ModelLocalFileGet(resolved, uri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;
-    parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
-    parser.setDocumentHandler(&handler);
-    if (errorHandler != nullptr) parser.setErrorHandler(errorHandler);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
+    ModelParserSetUp(parser, handler, errorHandler);
     oq::xml::LocalFileInputSource source(file.CStr(), file.CStr());
     try {
         ModelParseProgressive(parser, source, *this);

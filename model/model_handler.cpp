@@ -68,6 +68,16 @@ String ModelLocalFileGet(const String& resolved, const String& uri) {
     return path;
 }
 
+void ModelParserSetUp(xercesc::SAXParser& parser, modelHandler& handler,
+                      xercesc::ErrorHandler* errorHandler) {
+    parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
+    parser.setDocumentHandler(&handler);
+    if (errorHandler != nullptr) parser.setErrorHandler(errorHandler);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setValidationSchemaFullChecking(false);
+}
+
 void ModelParseProgressive(xercesc::SAXParser& parser, xercesc::InputSource& source,
                            IModelReader& reader) {
     xercesc::XMLPScanToken token;
@@ -270,12 +280,7 @@ void modelHandler::IncludeRead(const String& resolved, const String& uri) {
 
     modelHandler nested(*this, uri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;
-    parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
-    if (errorHandler != nullptr) parser.setErrorHandler(errorHandler);
-    parser.setDocumentHandler(&nested);
+    ModelParserSetUp(parser, nested, errorHandler);
     oq::xml::LocalFileInputSource source(path.CStr(), path.CStr());
     try {
         ModelParseProgressive(parser, source, *reader);

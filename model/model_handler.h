@@ -15,6 +15,7 @@
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;
+class ErrorHandler;
 class InputSource;
 class SAXParser;
 XERCES_CPP_NAMESPACE_END
@@ -23,6 +24,7 @@ namespace QRV {
 
 class ErrorHandler;
 class IModelReader;
+class modelHandler;
 class modelItem;
 
 // Includes nested deeper than this are refused (the includes of the file read first are at
@@ -42,6 +44,11 @@ void ModelParseProgressive(xercesc::SAXParser& parser, xercesc::InputSource& sou
 // Throws host error 80 `Data model "<uri>" not found!` for a URL that names no absolute local
 // file: no other scheme is fetched and no URL text is read relative to the current directory.
 oq::rgo::String ModelLocalFileGet(const oq::rgo::String& resolved, const oq::rgo::String& uri);
+
+// Sets `parser` up for reading a model file with `handler`: validation as the file asks, no
+// namespaces and no schema; the error handler (may be null) gets the errors.
+void ModelParserSetUp(xercesc::SAXParser& parser, modelHandler& handler,
+                      xercesc::ErrorHandler* errorHandler);
 
 class modelHandler : public xercesc::HandlerBase {
   public:

@@ -99,12 +99,7 @@ void modelReader::ReadIntoElement(bool include, xercesc::DOMElement* element) {
 void modelReader::ModelParse(modelHandler& handler) {
     const String file = ModelLocalFileGet(ModelFileGet(UriEscape(modelUri)), modelUri);
     oq::xml::HardenedParser<xercesc::SAXParser> parser;
-    parser.setValidationScheme(xercesc::SAXParser::Val_Auto);
-    parser.setDocumentHandler(&handler);
-    if (errorHandler != nullptr) parser.setErrorHandler(errorHandler);
-    parser.setDoNamespaces(false);
-    parser.setDoSchema(false);
-    parser.setValidationSchemaFullChecking(false);
+    ModelParserSetUp(parser, handler, errorHandler);
     oq::xml::LocalFileInputSource source(file.CStr(), file.CStr());
     // Active from the first step on; the end of `model` or of the document stops it.
     continueFlag = true;

@@ -295,14 +295,27 @@ bool uriHelper::ModelUriParse(const String& u, String& nameSpace,
     return !version.empty();
 }
 
-bool uriHelper::IsNotNewer(const String& t, const String& u) {
-    if (t.CompareNoCase(u) == 0) return true;
+namespace {
+
+// The versions of the model URIs `t` and `u`; false when either is no model URI or their
+// namespaces differ.
+bool SameSpaceVersionsGet(const String& t, const String& u, std::vector<std::uint32_t>& vt,
+                          std::vector<std::uint32_t>& vu) {
     String tSpace;
     String uSpace;
+    if (!uriHelper::ModelUriParse(t, tSpace, vt) || !uriHelper::ModelUriParse(u, uSpace, vu)) {
+        return false;
+    }
+    return tSpace.CompareNoCase(uSpace) == 0;
+}
+
+}  // namespace
+
+bool uriHelper::IsNotNewer(const String& t, const String& u) {
+    if (t.CompareNoCase(u) == 0) return true;
     std::vector<std::uint32_t> vt;
     std::vector<std::uint32_t> vu;
-    if (!ModelUriParse(t, tSpace, vt) || !ModelUriParse(u, uSpace, vu)) return false;
-    if (tSpace.CompareNoCase(uSpace) != 0) return false;
+    if (!SameSpaceVersionsGet(t, u, vt, vu)) return false;
     const std::size_t m = vt.size() < vu.size() ? vt.size() : vu.size();
     for (std::size_t i = 0; i < m; ++i) {
         if (vu[i] != vt[i]) return vu[i] < vt[i];
@@ -319,12 +332,9 @@ bool uriHelper::IsNotNewer(const String& t, const String& u) {
 
 bool uriHelper::IsCompatibleNewer(const String& t, const String& u) {
     if (t.CompareNoCase(u) == 0) return true;
-    String tSpace;
-    String uSpace;
     std::vector<std::uint32_t> vt;
     std::vector<std::uint32_t> vu;
-    if (!ModelUriParse(t, tSpace, vt) || !ModelUriParse(u, uSpace, vu)) return false;
-    if (tSpace.CompareNoCase(uSpace) != 0) return false;
+    if (!SameSpaceVersionsGet(t, u, vt, vu)) return false;
     if (vt[0] != vu[0]) return false;
     const std::size_t m = vt.size() < vu.size() ? vt.size() : vu.size();
     for (std::size_t i = 1; i < m; ++i) {

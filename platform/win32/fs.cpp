@@ -23,18 +23,24 @@ using win32::W;
 // The C runtime counts bytes in int.
 constexpr std::uint32_t kMaxChunk = INT_MAX;
 
-// The attributes of what a link points at: the path opened with its links followed.
-bool TargetAttributesGet(const char16_t* path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+// The information of what `path` names, opened with its links followed; false, with the last
+// error kept, when it cannot be opened or asked.
+bool HandleInformationGet(const char16_t* path, BY_HANDLE_FILE_INFORMATION& info) {
     const HANDLE file =
         CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
     const bool known = GetFileInformationByHandle(file, &info) != 0;
     const DWORD error = GetLastError();
     CloseHandle(file);
     SetLastError(error);
-    if (!known) return false;
+    return known;
+}
+
+// The attributes of what a link points at: the path opened with its links followed.
+bool TargetAttributesGet(const char16_t* path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!HandleInformationGet(path, info)) return false;
     data.dwFileAttributes = info.dwFileAttributes;
     data.nFileSizeHigh = info.nFileSizeHigh;
     data.nFileSizeLow = info.nFileSizeLow;
@@ -87,16 +93,8 @@ bool FileMove(const char16_t* from, const char16_t* to) {
 }
 
 bool FileIdentityGet(const char16_t* path, FileIdentity& identity) {
-    const HANDLE file =
-        CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(file, &info) != 0;
-    const DWORD error = GetLastError();
-    CloseHandle(file);
-    SetLastError(error);
-    if (!known) return false;
+    if (!HandleInformationGet(path, info)) return false;
     identity.device = info.dwVolumeSerialNumber;
     identity.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;

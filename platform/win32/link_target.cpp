@@ -21,6 +21,28 @@ std::u16string WithoutPrefix(std::u16string path) {
     return path;
 }
 
+// The final path of the open `file`, without the prefix; closes the file. False, with the last
+// error set, when it cannot be had.
+bool FinalPathGet(HANDLE file, std::u16string& path) {
+    std::u16string final(MAX_PATH, u'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(file, W(final.data()), static_cast<DWORD>(final.size()),
+                                           FILE_NAME_NORMALIZED);
+        if (length == 0 || length < final.size()) break;
+        final.resize(length + 1);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (length == 0) {
+        LastErrorSet(error);
+        return false;
+    }
+    final.resize(length);
+    path = WithoutPrefix(std::move(final));
+    return true;
+}
+
 }  // namespace
 
 bool LinkTargetResolve(const char16_t* path, std::u16string& target) {
@@ -42,23 +64,7 @@ bool LinkTargetResolve(const char16_t* path, std::u16string& target) {
         target = path;
         return true;
     }
-    std::u16string final(MAX_PATH, u'\0');
-    DWORD length = 0;
-    for (;;) {
-        length = GetFinalPathNameByHandleW(file, W(final.data()), static_cast<DWORD>(final.size()),
-                                           FILE_NAME_NORMALIZED);
-        if (length == 0 || length < final.size()) break;
-        final.resize(length + 1);
-    }
-    const DWORD error = GetLastError();
-    CloseHandle(file);
-    if (length == 0) {
-        LastErrorSet(error);
-        return false;
-    }
-    final.resize(length);
-    target = WithoutPrefix(std::move(final));
-    return true;
+    return FinalPathGet(file, target);
 }
 
 bool RealPathGet(const char16_t* path, std::u16string& real) {
@@ -66,27 +72,11 @@ bool RealPathGet(const char16_t* path, std::u16string& real) {
     if (!FullPathNameGet(path, native)) return false;
     std::u16string rest;
     for (;;) {
-        const HANDLE file =
-            CreateFileW(W(native.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE file = CreateFileW(
+            W(native.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            std::u16string final(MAX_PATH, u'\0');
-            DWORD length = 0;
-            for (;;) {
-                length = GetFinalPathNameByHandleW(file, W(final.data()),
-                                                   static_cast<DWORD>(final.size()),
-                                                   FILE_NAME_NORMALIZED);
-                if (length == 0 || length < final.size()) break;
-                final.resize(length + 1);
-            }
-            const DWORD error = GetLastError();
-            CloseHandle(file);
-            if (length == 0) {
-                LastErrorSet(error);
-                return false;
-            }
-            final.resize(length);
-            real = WithoutPrefix(std::move(final));
+            if (!FinalPathGet(file, real)) return false;
             if (!rest.empty()) {
                 if (real.back() != u'\\') real += u'\\';
                 real += rest;
