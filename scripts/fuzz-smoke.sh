@@ -55,15 +55,28 @@ run() {
                    -max_total_time="$seconds" -runs="$runs" -print_final_stats=1
                    -artifact_prefix="$work/" "$work/corpus")
     if ((sandbox)); then
+        # A fresh /tmp would hide a work folder or a source tree that lies under /tmp (the
+        # header target reads the sample models from the source tree): then /tmp is made
+        # read-only like the rest, and the temporary directory is a folder of the work folder.
+        local freshTmp=1
+        if [[ $work/ == /tmp/* || $root/ == /tmp/* ]]; then
+            freshTmp=0
+            mkdir -p "$work/tmp"
+        fi
         unshare --mount --propagation private -- bash -c '
             set -e
-            work=$1; shift
+            work=$1; freshTmp=$2; shift 2
             mount --bind "$work" "$work"
             mount -o remount,bind,ro /
-            mount -t tmpfs -o size=512m tmpfs /tmp
+            if ((freshTmp)); then
+                mount -t tmpfs -o size=512m tmpfs /tmp
+            else
+                if mountpoint -q /tmp; then mount -o remount,bind,ro /tmp; fi
+                export TMPDIR=$work/tmp
+            fi
             mount -t tmpfs -o size=64m tmpfs /dev/shm
             cd "$work"
-            exec "$@"' sandbox "$work" "${command[@]}" >"$work/fuzz.log" 2>&1
+            exec "$@"' sandbox "$work" "$freshTmp" "${command[@]}" >"$work/fuzz.log" 2>&1
     else
         (cd "$work" && TMPDIR=$work "${command[@]}") >"$work/fuzz.log" 2>&1
     fi
