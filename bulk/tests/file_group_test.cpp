@@ -15,11 +15,6 @@
 namespace oq::util::file::bin::testing {
 namespace {
 
-// A temporary name of the replacement helper: ".<name>.<16 hex digits>.tmp".
-bool AsideName(const std::string& name) {
-    return name.size() > 22 && name.front() == '.' && name.ends_with(".tmp");
-}
-
 using G = FileGroupImpTesting;
 using rgo::osdep::PathStyle;
 
@@ -268,9 +263,10 @@ TEST_F(FileGroupCompaction, SplitOverTwoMembers) {
         [&] {
             // A drop whose delete of the aside file failed has still dropped it: the file stays
             // under its temporary name, which the next replacement of the member removes.
-            oq::testing::ExpectContent(oq::testing::WithoutDeleteLeftovers(
-                                           oq::testing::FolderContent(dir.Path()), AsideName),
-                                       after);
+            oq::testing::ExpectContent(
+                oq::testing::WithoutDeleteLeftovers(oq::testing::FolderContent(dir.Path()),
+                                                    oq::testing::ReplacementTemporaryName),
+                after);
         });
 }
 

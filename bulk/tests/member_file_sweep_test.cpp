@@ -16,11 +16,6 @@
 namespace oq::util::file::bin::testing {
 namespace {
 
-// A temporary name of the replacement helper: ".<name>.<16 hex digits>.tmp".
-bool AsideName(const std::string& name) {
-    return name.size() > 22 && name.front() == '.' && name.ends_with(".tmp");
-}
-
 using T = FileImpTesting;
 using Content = std::map<std::string, std::string>;
 
@@ -442,9 +437,10 @@ TEST_F(CompactionTest, SplitSweepUndoRestoresAndDropKeepsThePackedFile) {
         [&] {
             // A drop whose delete of the aside file failed has still dropped it: the file stays
             // under its temporary name, which the next replacement of the member removes.
-            oq::testing::ExpectContent(oq::testing::WithoutDeleteLeftovers(
-                                           oq::testing::FolderContent(dir.Path()), AsideName),
-                                       after);
+            oq::testing::ExpectContent(
+                oq::testing::WithoutDeleteLeftovers(oq::testing::FolderContent(dir.Path()),
+                                                    oq::testing::ReplacementTemporaryName),
+                after);
         });
 }
 

@@ -14,7 +14,7 @@
 #include "foundation/path.h"
 #include "foundation/tests/expect_thrown.h"
 #include "platform/fs.h"
-#include "platform/testing/special_file.h"
+#include "platform/testing/hostile_input.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wine.h"
 
@@ -177,9 +177,9 @@ TEST_F(OsFilesTest, TreeCopyRefusesSpecialFilesBeforeWritingAnything) {
         WriteSourceTree();
         const fs::path special = dir.Path() / "src" / "sub" / "odd";
         if (kind[0] == 'f') {
-            ASSERT_TRUE(oq::testing::SpecialFileMake(special, oq::testing::SpecialKind::Fifo));
+            ASSERT_TRUE(oq::testing::FifoCreate(special));
         } else if (kind[0] == 's') {
-            ASSERT_TRUE(oq::testing::SpecialFileMake(special, oq::testing::SpecialKind::Socket));
+            ASSERT_TRUE(oq::testing::SocketCreate(special));
         } else {
             fs::create_symlink(dir.Path() / "nowhere", special);
         }

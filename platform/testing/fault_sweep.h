@@ -227,6 +227,11 @@ inline bool SweepFaultIsDelete() {
     return SweepSeamCurrent() == Seam::Delete;
 }
 
+// A temporary name of the replacement helper: ".<name>.<16 hex digits>.tmp".
+inline bool ReplacementTemporaryName(const std::string& name) {
+    return name.size() > 22 && name.front() == '.' && name.ends_with(".tmp");
+}
+
 // Removes from `content` the names that `leftover` accepts, when the current sweep run's fault
 // was a failed delete; otherwise returns `content` as it is.
 template <class Leftover>

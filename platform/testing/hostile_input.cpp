@@ -13,10 +13,14 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <string>
 #endif
 
 namespace oq::testing {
@@ -63,6 +67,24 @@ bool FifoCreate(const std::filesystem::path& path) {
     return false;
 #else
     return mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
+bool SocketCreate(const std::filesystem::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
 #endif
 }
 

@@ -1,5 +1,5 @@
 // Helpers of the tests of hostile input: a cap on the test process's memory while a table of
-// such inputs runs, and named pipes to offer where a file is expected.
+// such inputs runs, and named pipes and sockets to offer where a file is expected.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,8 @@ class MemoryCap {
 
 // Makes a named pipe (FIFO) at `path`; false where the platform makes none (Windows).
 bool FifoCreate(const std::filesystem::path& path);
+// Makes a bound Unix socket at `path`; false where the platform makes none (Windows) or the
+// path is too long for a socket address.
+bool SocketCreate(const std::filesystem::path& path);
 
 }  // namespace oq::testing
